@@ -1,0 +1,98 @@
+// Checked arithmetic in the x87 extended format, and the fault reports.
+//
+// ext is the x87 extended format (64-bit significand, 15-bit exponent). Every floating-point
+// operation of the calculation and of the number reader goes through here: each computes what
+// the unit computes under round to nearest, ties to even, and checks its operands and result the
+// way the unit's unmasked traps would, so that an invalid operation, a division by zero or an
+// overflow ends the run at that very operation. Underflow, inexact results and subnormal
+// operands never fault. Which unit the run imitates is chosen once, by start_up():
+//
+//   operation                        unit (default)         software ("87" not Y/y...)
+//   0 / 0                            Stack fault            Divide by 0 (divisor looked at first)
+//   inf - inf, 0 * inf, inf / inf    Stack fault            Domain
+//   NaN operand of + - * /           no fault, NaN result   Domain
+//   finite nonzero / 0               Divide by 0            Divide by 0
+//   inf / 0, inf * finite nonzero    no fault, inf          no fault, inf
+//   result beyond the extended
+//   range, or a finite value too
+//   large for a float/double store   Overflow               Overflow
+//   float/double store of a value
+//   below the normal range           subnormal or 0         0 of its sign
+//
+// fault() writes out what standard output still holds, then "Floating point error: <text>.\n"
+// in one write to standard error, then "Abnormal program termination\n" straight to descriptor 2,
+// and ends the process with status 3: no exit handlers run and no key is awaited.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+
+static_assert(LDBL_MANT_DIG == 64, "long double must be the x87 extended format");
+
+namespace fp {
+
+using ext = long double;
+
+enum class Column { unit, software };
+
+// Reads the environment variable "87" and selects the column; call once, before any arithmetic.
+void start_up();
+// Unset, or beginning with "Y" or "y": the unit; any other value: the software arithmetic.
+Column column_for(const char* value_of_87);
+void select(Column column);
+Column selected();
+
+enum class Fault {
+  domain = 1,
+  denormal = 2,
+  zero_divide = 3,
+  overflow = 4,
+  underflow = 5,
+  precision = 6,
+  stack_fault = 7,
+};
+const char* fault_text(Fault code);
+[[noreturn]] void fault(Fault code);
+
+// Loads: exact, never fault.
+ext load(float value);
+ext load(double value);
+ext load(std::uint64_t value);
+
+ext add(ext a, ext b);
+ext sub(ext a, ext b);
+ext mul(ext a, ext b);
+ext div(ext a, ext b);
+ext negate(ext value);
+
+// Stores, rounded to nearest even: Overflow for a finite value that would round beyond the
+// format's largest value.
+float store_float(ext value);
+double store_double(ext value);
+
+// Constants and conversions of the number reader.
+ext make(std::uint64_t significand, int exponent2);  // significand * 2^exponent2, inf beyond range
+ext largest();                                       // the largest finite extended value
+ext infinity();
+ext indefinite();  // the unit's default NaN: quiet, sign bit set
+
+// The reader's store to binary32. Infinities and NaNs pass unchanged; from 2^128 up: infinity of
+// the sign, range_error; from 2^127 to 2^128: truncated toward zero, so never beyond FLT_MAX;
+// above zero and below 2^-149: zero of the sign, range_error; otherwise to nearest even,
+// subnormals kept (unit) or, below 2^-126, zero of the sign (software arithmetic).
+struct Narrowed {
+  float value;
+  bool range_error;
+};
+Narrowed store_scanned(ext value);
+
+// Unchecked working of the power routine, which raises no trap of its own.
+namespace raw {
+ext mul(ext a, ext b);
+ext div(ext a, ext b);
+ext log(ext x);
+ext pow(ext x, ext y);  // x > 0
+bool less(ext a, ext b);
+}  // namespace raw
+
+}  // namespace fp

@@ -1,0 +1,98 @@
+// shellwall: the wall thickness of a thin-walled cylindrical shell under the pressure of water at
+// the depths 0, 200, 1000 and 6000 m, from the strength of the material (h1) and from the
+// stability of the shell (h2).
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+
+#include "arith.h"
+#include "console.h"
+#include "format.h"
+#include "keystroke.h"
+#include "reader.h"
+#include "wall.h"
+
+namespace {
+
+// printf to standard output: the text is formed whole, then delivered in one piece.
+void print(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void print(const char* fmt, ...) {
+  char text[2 * number::kFixedMax + 64];
+  std::va_list args;
+  va_start(args, fmt);
+  std::size_t length = number::vformat(text, sizeof text, fmt, args);
+  va_end(args);
+  console::write_out(text, length);
+}
+
+constexpr char kUsage[] =
+    "Usage: shellwall [--help | --version]\n"
+    "Computes the wall thickness of a thin-walled cylindrical shell under the pressure of water\n"
+    "at the depths 0, 200, 1000 and 6000 m: h1 from the strength of the material, h2 from the\n"
+    "stability of the shell. Press 1 at the first prompt for the standard material and shell,\n"
+    "any other key to type the modulus of elasticity, yield limit, diameter and length.\n"
+    "Set the environment variable 87 to N (env 87=N shellwall) to imitate the software\n"
+    "arithmetic instead of the floating-point unit. See shellwall(1).\n";
+
+// The run takes no arguments; these few are for the person at the shell.
+int command_line(const char* argument) {
+  if (std::strcmp(argument, "--help") == 0) {
+    console::write_all(1, kUsage, sizeof kUsage - 1);
+    return 0;
+  }
+  if (std::strcmp(argument, "--version") == 0) {
+    static constexpr char kVersion[] = "shellwall " SHELLWALL_VERSION "\n";
+    console::write_all(1, kVersion, sizeof kVersion - 1);
+    return 0;
+  }
+  console::write_err("shellwall: unknown argument '");
+  console::write_err(argument);
+  console::write_err("'\nUsage: shellwall [--help | --version]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2) return command_line("");
+  if (argc == 2) return command_line(argv[1]);
+  console::start();
+  fp::start_up();
+
+  const std::int16_t H[4] = {0, 200, 1000, 6000};
+  float e = 2.06f;   // modulus of elasticity, 10^5 MPa
+  float d = 1176.0f; // yield limit, MPa
+  float D = 0.15f;   // diameter, m
+  float L = 0.59f;   // length, m
+  const float N = 1.25f;
+  const float n = 0.9f;
+
+  print("Use Standart!(1 - Y):");
+  auto key = static_cast<std::int16_t>(console::getch());
+  if (key != '1') {
+    print("\nEnter Material Parametr's:\n");
+    print("E * 10^5 (mPa):");
+    number::scan_float(&e);
+    print("lim tek (mPa):");
+    number::scan_float(&d);
+    print("D (m):");
+    number::scan_float(&D);
+    print("L (m):");
+    number::scan_float(&L);
+  }
+
+  const float E = wall::modulus(e);
+  for (std::int16_t i = 0; i < 4; ++i) {
+    const float q = wall::pressure(H[i]);
+    const float h1 = wall::strength_thickness(q, N, D, d);
+    print("\nH = %i, q = %f mPa", H[i], static_cast<double>(q));
+    print("\nh1 = %f", static_cast<double>(h1));
+    const float h2 = wall::stability_thickness(D, h1, q, N, L, n, E);
+    print("\nh2 = %f\n", static_cast<double>(h2));
+  }
+
+  console::getch();
+  console::flush_out();
+  return 0;
+}
