@@ -1,0 +1,267 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remaining_ms(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+// The inherited environment without "87", then the extra entries.
+std::vector<std::string> environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> block;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "87=", 3) != 0) block.emplace_back(*entry);
+  }
+  block.insert(block.end(), extra.begin(), extra.end());
+  return block;
+}
+
+[[noreturn]] void exec_program(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  std::vector<char*> argv{const_cast<char*>(SHELLWALL_BINARY)};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  signal(SIGPIPE, SIG_DFL);
+  execve(SHELLWALL_BINARY, argv.data(), envp.data());
+  _exit(127);
+}
+
+void record_status(Outcome& outcome, int status) {
+  if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+}
+
+}  // namespace
+
+const char* const kStandardReport =
+    "Use Standart!(1 - Y):"
+    "\nH = 0, q = 0.000000 mPa\nh1 = 0.000000\nh2 = 0.000000\n"
+    "\nH = 200, q = 2.000000 mPa\nh1 = 0.000160\nh2 = 0.002084\n"
+    "\nH = 1000, q = 10.000000 mPa\nh1 = 0.000801\nh2 = 0.003977\n"
+    "\nH = 6000, q = 60.000000 mPa\nh1 = 0.004941\nh2 = 0.008277\n";
+
+Outcome run(const Launch& launch) {
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    return Outcome{"", "pipe failed", -1, 0, false};
+  }
+  std::vector<std::string> env = environment(launch.env);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    if (launch.in_child) launch.in_child();
+    exec_program(launch.args, env);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  fcntl(in[1], F_SETFL, O_NONBLOCK);
+
+  Outcome outcome;
+  std::size_t written = 0;
+  int to_child = in[1];
+  if (launch.input.empty()) {
+    close(to_child);
+    to_child = -1;
+  }
+  auto deadline = Clock::now() + std::chrono::milliseconds(launch.timeout_ms);
+  int open_outputs = 2;
+  int from_out = out[0], from_err = err[0];
+  while (open_outputs > 0) {
+    pollfd fds[3] = {{from_out, POLLIN, 0}, {from_err, POLLIN, 0}, {to_child, POLLOUT, 0}};
+    int n = poll(fds, 3, remaining_ms(deadline));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      kill(pid, SIGKILL);
+      outcome.timed_out = true;
+      break;
+    }
+    char chunk[4096];
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
+      if (got > 0) {
+        (i == 0 ? outcome.out : outcome.err).append(chunk, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        (i == 0 ? from_out : from_err) = -1;
+        --open_outputs;
+      }
+    }
+    if (to_child >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+      ssize_t put = write(to_child, launch.input.data() + written, launch.input.size() - written);
+      if (put > 0) written += static_cast<std::size_t>(put);
+      if ((put < 0 && errno != EAGAIN && errno != EINTR) || written == launch.input.size()) {
+        close(to_child);
+        to_child = -1;
+      }
+    }
+  }
+  for (int fd : {from_out, from_err, to_child}) {
+    if (fd >= 0) close(fd);
+  }
+  int status = 0;
+  // The outputs are closed; the program may still wait for a key on an inherited descriptor.
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (remaining_ms(deadline) == 0) {
+      kill(pid, SIGKILL);
+      outcome.timed_out = true;
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  record_status(outcome, status);
+  return outcome;
+}
+
+Outcome run(const std::string& input, const std::vector<std::string>& env) {
+  Launch launch;
+  launch.input = input;
+  launch.env = env;
+  return run(launch);
+}
+
+std::string on_terminal(std::string_view text) {
+  std::string shown;
+  for (char c : text) {
+    if (c == '\n') shown += '\r';
+    shown += c;
+  }
+  return shown;
+}
+
+PtySession::PtySession(const std::vector<std::string>& env, const std::vector<std::string>& args) {
+  std::vector<std::string> block = environment(env);
+  winsize size{24, 80, 0, 0};
+  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ == 0) exec_program(args, block);
+  if (master_ >= 0) fcntl(master_, F_SETFD, FD_CLOEXEC);
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && !reaped_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+void PtySession::send(std::string_view keys) {
+  while (!keys.empty()) {
+    ssize_t put = write(master_, keys.data(), keys.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    keys.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+void PtySession::read_available(int timeout_ms) {
+  if (master_ < 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+    return;
+  }
+  pollfd ready{master_, POLLIN, 0};
+  if (poll(&ready, 1, timeout_ms) <= 0) return;
+  char chunk[4096];
+  ssize_t got = read(master_, chunk, sizeof chunk);
+  if (got > 0) {
+    screen_.append(chunk, static_cast<std::size_t>(got));
+  } else if (got < 0 && errno == EIO) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));  // the slave side is closed
+  }
+}
+
+bool PtySession::wait_for(std::string_view text, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (screen_.find(text) == std::string::npos) {
+    if (remaining_ms(deadline) == 0) return false;
+    read_available(remaining_ms(deadline) < 20 ? remaining_ms(deadline) : 20);
+  }
+  return true;
+}
+
+bool PtySession::stays_quiet(int quiet_ms) {
+  std::size_t before = screen_.size();
+  auto deadline = Clock::now() + std::chrono::milliseconds(quiet_ms);
+  while (remaining_ms(deadline) > 0) read_available(remaining_ms(deadline) < 20 ? remaining_ms(deadline) : 20);
+  return screen_.size() == before && running();
+}
+
+termios PtySession::settings() const {
+  termios mode{};
+  tcgetattr(master_, &mode);
+  return mode;
+}
+
+bool PtySession::wait_for_raw(int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while ((settings().c_lflag & ICANON) != 0) {
+    if (remaining_ms(deadline) == 0) return false;
+    read_available(5);
+  }
+  return true;
+}
+
+bool PtySession::wait_for_cooked(int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while ((settings().c_lflag & ICANON) == 0) {
+    if (remaining_ms(deadline) == 0) return false;
+    read_available(5);
+  }
+  return true;
+}
+
+bool PtySession::running() {
+  if (reaped_) return false;
+  if (waitpid(pid_, &status_, WNOHANG | WUNTRACED) == pid_ && !WIFSTOPPED(status_)) reaped_ = true;
+  return !reaped_;
+}
+
+Outcome PtySession::wait_exit(int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  Outcome outcome;
+  while (running()) {
+    if (remaining_ms(deadline) == 0) {
+      outcome.timed_out = true;
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status_, 0);
+      reaped_ = true;
+      break;
+    }
+    read_available(10);
+  }
+  read_available(0);
+  record_status(outcome, status_);
+  outcome.out = screen_;
+  return outcome;
+}
+
+void PtySession::hang_up() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+}  // namespace e2e

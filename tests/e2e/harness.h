@@ -1,0 +1,79 @@
+// Runs the real shellwall binary for the end-to-end tests: through pipes, or under a
+// pseudo-terminal. The environment is passed as a block (never through a shell, which could not
+// carry a variable named "87"); "87" is removed from the inherited environment first.
+#pragma once
+
+#include <termios.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace e2e {
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int exit_code = -1;  // set when the process exited
+  int signal = 0;      // set when a signal ended it
+  bool timed_out = false;
+};
+
+struct Launch {
+  std::string input;                         // written to standard input, which is then closed
+  std::vector<std::string> env;              // extra NAME=value entries
+  std::vector<std::string> args;             // arguments after the program name
+  std::function<void()> in_child;            // runs in the child just before exec (after the pipes are set)
+  int timeout_ms = 10000;                    // then the child is killed and timed_out is set
+};
+
+// Standard input, output and error are pipes; output and error are read whole.
+Outcome run(const Launch& launch);
+Outcome run(const std::string& input, const std::vector<std::string>& env = {});
+
+// The text of a standard run up to the end of the report (prompt, four blocks, final line feed).
+extern const char* const kStandardReport;
+
+// The program on the slave side of a fresh pseudo-terminal, as its controlling terminal.
+class PtySession {
+ public:
+  explicit PtySession(const std::vector<std::string>& env = {}, const std::vector<std::string>& args = {});
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  void send(std::string_view keys);
+  // Reads output until everything read so far contains text; false after timeout_ms.
+  bool wait_for(std::string_view text, int timeout_ms = 5000);
+  // Reads output for quiet_ms; true when nothing arrived and the program is still running.
+  bool stays_quiet(int quiet_ms = 300);
+  // Waits until the terminal is out of canonical mode (the keystroke read is waiting), or in it.
+  bool wait_for_raw(int timeout_ms = 5000);
+  bool wait_for_cooked(int timeout_ms = 5000);
+  // Everything the program has written to the terminal so far (as the terminal delivers it,
+  // line feeds as carriage return and line feed).
+  const std::string& screen() const { return screen_; }
+  termios settings() const;
+  pid_t pid() const { return pid_; }
+  bool running();
+  // Waits for the end of the program, reading its output meanwhile.
+  Outcome wait_exit(int timeout_ms = 5000);
+  // Closes the master side: the terminal hangs up.
+  void hang_up();
+
+ private:
+  void read_available(int timeout_ms);
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int status_ = 0;
+  std::string screen_;
+};
+
+// What a terminal shows for text written by the program: each "\n" as "\r\n".
+std::string on_terminal(std::string_view text);
+
+}  // namespace e2e
