@@ -13,6 +13,7 @@ namespace fp {
 namespace {
 
 constinit Column current = Column::unit;
+constinit FaultHandler fault_handler = nullptr;
 
 // The smallest magnitudes that round beyond the largest float and double: the largest value
 // plus half a unit in its last place (a tie rounds to the even significand, which is 2^128).
@@ -69,7 +70,10 @@ const char* fault_text(Fault code) {
   return "";
 }
 
+void set_fault_handler(FaultHandler handler) { fault_handler = handler; }
+
 void fault(Fault code) {
+  if (fault_handler != nullptr) fault_handler(code);
   console::flush_out();  // what the console would have shown reaches a file or pipe too
   char report[64] = "Floating point error: ";
   std::strcat(report, fault_text(code));

@@ -54,6 +54,11 @@ enum class Fault {
 const char* fault_text(Fault code);
 [[noreturn]] void fault(Fault code);
 
+// A fault goes first to this handler, when one is set: a test or fuzz target can take control
+// back by throwing. If the handler returns, the run ends abnormally all the same.
+using FaultHandler = void (*)(Fault code);
+void set_fault_handler(FaultHandler handler);  // nullptr: none
+
 // Loads: exact, never fault.
 ext load(float value);
 ext load(double value);
