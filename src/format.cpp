@@ -1,5 +1,6 @@
 #include "format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -47,15 +48,16 @@ std::size_t render_significant(const char* scientific, int integer_digits, char*
 
 // The digits of a finite magnitude, without a sign.
 std::size_t render_magnitude(double magnitude, char* text) {
+  // Below 10^12 six decimals need at most 18 significant digits, and no double below it rounds
+  // up to 10^12 at 18 digits: the plain six-decimal rounding is the whole rule.
+  if (magnitude < 1e12) {
+    auto fixed = std::to_chars(text, text + kFixedMax, magnitude, std::chars_format::fixed, kDecimals);
+    return static_cast<std::size_t>(fixed.ptr - text);
+  }
   char scientific[32];  // "d." 17 digits "e+ddd"
   auto sci = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
                            std::chars_format::scientific, kSignificantMax - 1);
-  int integer_digits = exponent_of(scientific, sci.ptr) + 1;
-  if (integer_digits + kDecimals > kSignificantMax) {
-    return render_significant(scientific, integer_digits, text);
-  }
-  auto fixed = std::to_chars(text, text + kFixedMax, magnitude, std::chars_format::fixed, kDecimals);
-  return static_cast<std::size_t>(fixed.ptr - text);
+  return render_significant(scientific, exponent_of(scientific, sci.ptr) + 1, text);
 }
 
 }  // namespace
@@ -67,7 +69,8 @@ std::size_t format_fixed6(double value, char* out) {
   char text[kFixedMax];
   std::size_t length = render_magnitude(std::fabs(value), text);
   // A rounded form of zero carries no sign, whatever the sign of the value.
-  bool rounds_to_zero = std::strspn(text, "0.") == length;
+  bool rounds_to_zero = std::find_if(text, text + length, [](char c) { return c >= '1' && c <= '9'; }) ==
+                        text + length;
   std::size_t n = 0;
   if (std::signbit(value) && !rounds_to_zero) out[n++] = '-';
   std::memcpy(out + n, text, length);
@@ -90,8 +93,11 @@ std::size_t vformat(char* out, std::size_t capacity, const char* fmt, std::va_li
   };
   char field[kFixedMax];
   for (const char* p = fmt; *p != '\0'; ++p) {
-    if (p[0] != '%' || p[1] == '\0') {
-      append(p, 1);
+    std::size_t plain = std::strcspn(p, "%");
+    if (plain > 0 || p[1] == '\0') {
+      plain = plain > 0 ? plain : 1;  // a "%" that ends the format stands for itself
+      append(p, plain);
+      p += plain - 1;
       continue;
     }
     switch (*++p) {
