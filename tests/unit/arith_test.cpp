@@ -1,0 +1,479 @@
+// The checked arithmetic: which operation faults with which code in each column, what the
+// silent ones give bit for bit, the stores, the reader's store, and the abnormal end itself.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "arith.h"
+#include "capture.h"
+#include "console.h"
+
+namespace {
+
+using fp::Column;
+using fp::ext;
+using fp::Fault;
+using testing_support::fault_of;
+using testing_support::FaultTrap;
+
+// The ten bytes of an x87 extended value: sign and exponent, then the 64-bit significand.
+struct Bits80 {
+  std::uint16_t sign_exponent;
+  std::uint64_t significand;
+  bool operator==(const Bits80&) const = default;
+};
+
+void PrintTo(const Bits80& bits, std::ostream* os) {
+  *os << std::hex << std::uppercase << bits.sign_exponent << ':' << bits.significand << std::dec;
+}
+
+Bits80 bits_of(ext value) {
+  Bits80 bits{};
+  std::memcpy(&bits.significand, &value, 8);
+  std::memcpy(&bits.sign_exponent, reinterpret_cast<const unsigned char*>(&value) + 8, 2);
+  return bits;
+}
+
+ext ext_of(std::uint16_t sign_exponent, std::uint64_t significand) {
+  ext value = 0;
+  std::memcpy(&value, &significand, 8);
+  std::memcpy(reinterpret_cast<unsigned char*>(&value) + 8, &sign_exponent, 2);
+  return value;
+}
+
+const ext kInf = std::numeric_limits<ext>::infinity();
+const ext kMax = LDBL_MAX;
+// Quiet NaNs with a payload, one of each sign, to see that the very operand comes out.
+const ext kNegativeNan = ext_of(0xFFFF, 0xC000'0000'0000'1234);
+const ext kPositiveNan = ext_of(0x7FFF, 0xC000'0000'DEAD'0000);
+const ext kSubnormal = 0x1p-16400L;  // below the extended normal range, 2^-16382
+
+enum class Op { add, sub, mul, div };
+
+ext apply(Op op, ext a, ext b) {
+  switch (op) {
+    case Op::add: return fp::add(a, b);
+    case Op::sub: return fp::sub(a, b);
+    case Op::mul: return fp::mul(a, b);
+    case Op::div: return fp::div(a, b);
+  }
+  return 0;
+}
+
+// A fault code, or no fault with the result bit for bit (or, where the column leaves the value
+// open, no fault and any value).
+struct Outcome {
+  std::optional<Fault> fault;
+  std::optional<Bits80> result;
+};
+
+Outcome faults(Fault code) { return {code, std::nullopt}; }
+Outcome gives(ext value) { return {std::nullopt, bits_of(value)}; }
+Outcome silent() { return {std::nullopt, std::nullopt}; }
+
+struct OperationCase {
+  const char* rule;
+  Op op;
+  ext a;
+  ext b;
+  Outcome unit;
+  Outcome software;
+};
+
+// A software-arithmetic result below the extended normal range is only promised not to fault:
+// its flush to zero is promised for stores, not for intermediate results.
+const std::vector<OperationCase>& operation_cases() {
+  static const std::vector<OperationCase> cases = {
+      {"finite nonzero over zero is a zero divide", Op::div, 1, 0,
+       faults(Fault::zero_divide), faults(Fault::zero_divide)},
+      {"negative over negative zero is a zero divide", Op::div, -2.5L, -0.0L,
+       faults(Fault::zero_divide), faults(Fault::zero_divide)},
+      {"tiny subnormal over zero is a zero divide", Op::div, LDBL_TRUE_MIN, 0,
+       faults(Fault::zero_divide), faults(Fault::zero_divide)},
+      {"zero over zero is invalid on the unit, a zero divide in software", Op::div, 0, 0,
+       faults(Fault::stack_fault), faults(Fault::zero_divide)},
+      {"negative zero over zero likewise", Op::div, -0.0L, 0,
+       faults(Fault::stack_fault), faults(Fault::zero_divide)},
+      {"inf minus inf is invalid", Op::sub, kInf, kInf,
+       faults(Fault::stack_fault), faults(Fault::domain)},
+      {"minus inf plus inf is invalid", Op::add, -kInf, kInf,
+       faults(Fault::stack_fault), faults(Fault::domain)},
+      {"zero times inf is invalid", Op::mul, 0, kInf,
+       faults(Fault::stack_fault), faults(Fault::domain)},
+      {"minus inf times negative zero is invalid", Op::mul, -kInf, -0.0L,
+       faults(Fault::stack_fault), faults(Fault::domain)},
+      {"inf over inf is invalid", Op::div, kInf, -kInf,
+       faults(Fault::stack_fault), faults(Fault::domain)},
+      {"NaN operand of an addition passes on the unit", Op::add, kNegativeNan, 1,
+       gives(kNegativeNan), faults(Fault::domain)},
+      {"NaN operand of a subtraction passes on the unit", Op::sub, 1, kPositiveNan,
+       gives(kPositiveNan), faults(Fault::domain)},
+      {"NaN times zero passes on the unit", Op::mul, kNegativeNan, 0,
+       gives(kNegativeNan), faults(Fault::domain)},
+      {"NaN times inf passes on the unit", Op::mul, kInf, kPositiveNan,
+       gives(kPositiveNan), faults(Fault::domain)},
+      {"NaN over zero is no zero divide on the unit", Op::div, kNegativeNan, 0,
+       gives(kNegativeNan), faults(Fault::domain)},
+      {"zero over NaN passes on the unit", Op::div, 0, kPositiveNan,
+       gives(kPositiveNan), faults(Fault::domain)},
+      {"inf over zero is inf", Op::div, kInf, 0, gives(kInf), gives(kInf)},
+      {"minus inf over zero is minus inf", Op::div, -kInf, 0, gives(-kInf), gives(-kInf)},
+      {"inf over negative zero is minus inf", Op::div, kInf, -0.0L, gives(-kInf), gives(-kInf)},
+      {"inf times finite nonzero is inf of the product's sign", Op::mul, kInf, -3,
+       gives(-kInf), gives(-kInf)},
+      {"inf plus finite is inf", Op::add, kInf, -kMax, gives(kInf), gives(kInf)},
+      {"finite minus inf is minus inf", Op::sub, 1, kInf, gives(-kInf), gives(-kInf)},
+      {"a product beyond the extended range overflows", Op::mul, kMax, 2,
+       faults(Fault::overflow), faults(Fault::overflow)},
+      {"a negative sum beyond the range overflows", Op::sub, -kMax, kMax,
+       faults(Fault::overflow), faults(Fault::overflow)},
+      {"a quotient beyond the range overflows", Op::div, kMax, 0.5L,
+       faults(Fault::overflow), faults(Fault::overflow)},
+      {"half a unit above the largest value rounds to 2^16384: overflow", Op::add, kMax,
+       0x1p16319L, faults(Fault::overflow), faults(Fault::overflow)},
+      {"a quarter unit above the largest value rounds back to it", Op::add, kMax, 0x1p16318L,
+       gives(kMax), gives(kMax)},
+      {"underflow to an extended subnormal is silent", Op::mul, 0x1p-16000L, 0x1p-400L,
+       gives(0x1p-16400L), silent()},
+      {"underflow to zero is silent and keeps the sign", Op::mul, -0x1p-16440L, 0x1p-100L,
+       gives(-0.0L), silent()},
+      {"a quarter of the smallest subnormal ties down to zero", Op::div, LDBL_TRUE_MIN, 4,
+       gives(0.0L), silent()},
+      {"a subnormal operand is no fault", Op::mul, kSubnormal, 0x1p100L,
+       gives(0x1p-16300L), gives(0x1p-16300L)},
+      {"a subnormal over itself is one", Op::div, kSubnormal, kSubnormal, gives(1), gives(1)},
+      {"an inexact difference is rounded without a fault", Op::sub, 1, kSubnormal,
+       gives(1), gives(1)},
+  };
+  return cases;
+}
+
+Outcome outcome_of(Op op, ext a, ext b) {
+  ext result = 0;
+  std::optional<Fault> fault = fault_of([&] { result = apply(op, a, b); });
+  if (fault) return faults(*fault);
+  return gives(result);
+}
+
+void expect_outcome(const Outcome& got, const Outcome& want) {
+  EXPECT_EQ(got.fault, want.fault);
+  if (!want.fault && want.result) {
+    EXPECT_EQ(got.result, want.result);
+  }
+}
+
+void check_operations_in(Column column) {
+  fp::select(column);
+  for (const OperationCase& row : operation_cases()) {
+    SCOPED_TRACE(row.rule);
+    const Outcome& want = column == Column::unit ? row.unit : row.software;
+    expect_outcome(outcome_of(row.op, row.a, row.b), want);
+  }
+}
+
+using FailureTable = FaultTrap;
+
+TEST_F(FailureTable, OperationsOnTheUnit) { check_operations_in(Column::unit); }
+
+TEST_F(FailureTable, OperationsInTheSoftwareArithmetic) { check_operations_in(Column::software); }
+
+// Stores: a fault, or the stored bits (a float's widened to 64 bits).
+struct StoreOutcome {
+  std::optional<Fault> fault;
+  std::uint64_t bits = 0;
+  bool operator==(const StoreOutcome&) const = default;
+};
+
+void PrintTo(const StoreOutcome& outcome, std::ostream* os) {
+  if (outcome.fault) {
+    *os << "fault code " << static_cast<int>(*outcome.fault);
+  } else {
+    *os << "bits " << std::hex << std::uppercase << outcome.bits << std::dec;
+  }
+}
+
+StoreOutcome stored(std::uint64_t bits) { return {std::nullopt, bits}; }
+StoreOutcome store_faults(Fault code) { return {code, 0}; }
+
+enum class Store { to_float, to_double };
+
+struct StoreCase {
+  const char* rule;
+  Store store;
+  ext value;
+  StoreOutcome unit;
+  StoreOutcome software;
+};
+
+StoreOutcome store_outcome(Store store, ext value) {
+  std::uint64_t bits = 0;
+  std::optional<Fault> fault = fault_of([&] {
+    bits = store == Store::to_float ? std::bit_cast<std::uint32_t>(fp::store_float(value))
+                                    : std::bit_cast<std::uint64_t>(fp::store_double(value));
+  });
+  if (fault) return store_faults(*fault);
+  return stored(bits);
+}
+
+// The first value that rounds beyond FLT_MAX is FLT_MAX plus half its last unit: the tie goes
+// to the even significand, 2^128. Likewise for DBL_MAX.
+const std::vector<StoreCase>& store_cases() {
+  const ext float_limit = 0x1.ffffffp127L;
+  const ext double_limit = 0x1.fffffffffffff8p1023L;
+  static const std::vector<StoreCase> cases = {
+      {"FLT_MAX plus half a unit overflows a float", Store::to_float, float_limit,
+       store_faults(Fault::overflow), store_faults(Fault::overflow)},
+      {"the next value below rounds to FLT_MAX", Store::to_float, std::nextafterl(float_limit, 0),
+       stored(0x7F7FFFFF), stored(0x7F7FFFFF)},
+      {"negative: minus FLT_MAX minus half a unit overflows", Store::to_float, -float_limit,
+       store_faults(Fault::overflow), store_faults(Fault::overflow)},
+      {"negative: the next value above rounds to minus FLT_MAX", Store::to_float,
+       std::nextafterl(-float_limit, 0), stored(0xFF7FFFFF), stored(0xFF7FFFFF)},
+      {"a value in the double range overflows a float", Store::to_float, 1e300L,
+       store_faults(Fault::overflow), store_faults(Fault::overflow)},
+      {"the largest extended value overflows a float", Store::to_float, kMax,
+       store_faults(Fault::overflow), store_faults(Fault::overflow)},
+      {"inf stores as inf", Store::to_float, kInf, stored(0x7F800000), stored(0x7F800000)},
+      {"minus inf stores as minus inf", Store::to_float, -kInf, stored(0xFF800000),
+       stored(0xFF800000)},
+      {"the default NaN stores without a fault", Store::to_float, fp::indefinite(),
+       stored(0xFFC00000), stored(0xFFC00000)},
+      {"a positive NaN keeps its sign and the top of its payload", Store::to_float,
+       ext_of(0x7FFF, 0xC000'0100'0000'0000), stored(0x7FC00001), stored(0x7FC00001)},
+      {"FLT_MIN is kept", Store::to_float, FLT_MIN, stored(0x00800000), stored(0x00800000)},
+      {"below FLT_MIN: a subnormal on the unit, zero in software", Store::to_float, FLT_MIN / 2,
+       stored(0x00400000), stored(0x00000000)},
+      {"a negative float subnormal: zero of its sign in software", Store::to_float, -0x1p-140L,
+       stored(0x80000200), stored(0x80000000)},
+      {"half the smallest float subnormal ties to zero", Store::to_float, 0x1p-150L,
+       stored(0x00000000), stored(0x00000000)},
+      {"an extended subnormal stores as zero", Store::to_float, -kSubnormal, stored(0x80000000),
+       stored(0x80000000)},
+      {"DBL_MAX plus half a unit overflows a double", Store::to_double, double_limit,
+       store_faults(Fault::overflow), store_faults(Fault::overflow)},
+      {"the next value below rounds to DBL_MAX", Store::to_double,
+       std::nextafterl(double_limit, 0), stored(0x7FEFFFFFFFFFFFFF), stored(0x7FEFFFFFFFFFFFFF)},
+      {"negative: minus DBL_MAX minus half a unit overflows", Store::to_double, -double_limit,
+       store_faults(Fault::overflow), store_faults(Fault::overflow)},
+      {"negative: the next value above rounds to minus DBL_MAX", Store::to_double,
+       std::nextafterl(-double_limit, 0), stored(0xFFEFFFFFFFFFFFFF), stored(0xFFEFFFFFFFFFFFFF)},
+      {"the largest extended value overflows a double", Store::to_double, kMax,
+       store_faults(Fault::overflow), store_faults(Fault::overflow)},
+      {"inf stores as a double inf", Store::to_double, kInf, stored(0x7FF0000000000000),
+       stored(0x7FF0000000000000)},
+      {"minus inf stores as a double minus inf", Store::to_double, -kInf,
+       stored(0xFFF0000000000000), stored(0xFFF0000000000000)},
+      {"the default NaN stores as a double", Store::to_double, fp::indefinite(),
+       stored(0xFFF8000000000000), stored(0xFFF8000000000000)},
+      {"DBL_MIN is kept", Store::to_double, DBL_MIN, stored(0x0010000000000000),
+       stored(0x0010000000000000)},
+      {"below DBL_MIN: a subnormal on the unit, zero in software", Store::to_double, DBL_MIN / 2,
+       stored(0x0008000000000000), stored(0x0000000000000000)},
+      {"a negative double subnormal: zero of its sign in software", Store::to_double,
+       -0x1p-1050L, stored(0x8000000001000000), stored(0x8000000000000000)},
+  };
+  return cases;
+}
+
+void check_stores_in(Column column) {
+  fp::select(column);
+  for (const StoreCase& row : store_cases()) {
+    SCOPED_TRACE(row.rule);
+    const StoreOutcome& want = column == Column::unit ? row.unit : row.software;
+    EXPECT_EQ(store_outcome(row.store, row.value), want);
+  }
+}
+
+TEST_F(FailureTable, StoresOnTheUnit) { check_stores_in(Column::unit); }
+
+TEST_F(FailureTable, StoresInTheSoftwareArithmetic) { check_stores_in(Column::software); }
+
+// The reader's store: its stored bits and whether it signals a range error.
+struct Scanned {
+  std::uint32_t bits;
+  bool range_error;
+  bool operator==(const Scanned&) const = default;
+};
+
+void PrintTo(const Scanned& scanned, std::ostream* os) {
+  *os << "bits " << std::hex << std::uppercase << scanned.bits << std::dec
+      << (scanned.range_error ? " with range error" : "");
+}
+
+struct ScannedCase {
+  const char* rule;
+  ext value;
+  Scanned unit;
+  Scanned software;
+};
+
+const std::vector<ScannedCase>& scanned_cases() {
+  static const std::vector<ScannedCase> cases = {
+      {"2^128 becomes inf with a range error", 0x1p128L, {0x7F800000, true}, {0x7F800000, true}},
+      {"minus 2^128 becomes minus inf", -0x1p128L, {0xFF800000, true}, {0xFF800000, true}},
+      {"the largest extended value becomes inf", kMax, {0x7F800000, true}, {0x7F800000, true}},
+      {"the largest value below 2^128 is truncated to FLT_MAX", std::nextafterl(0x1p128L, 0),
+       {0x7F7FFFFF, false}, {0x7F7FFFFF, false}},
+      {"FLT_MAX plus half a unit is truncated, not rounded up", 0x1.ffffffp127L,
+       {0x7F7FFFFF, false}, {0x7F7FFFFF, false}},
+      {"2^127 is kept", 0x1p127L, {0x7F000000, false}, {0x7F000000, false}},
+      {"from 2^127 one and a half units truncate to one", 0x1.000003p127L, {0x7F000001, false},
+       {0x7F000001, false}},
+      {"negative values there truncate toward zero", -0x1.000003p127L, {0xFF000001, false},
+       {0xFF000001, false}},
+      {"below 2^127 the store rounds to nearest", 0x1.fffffd8p126L, {0x7EFFFFFF, false},
+       {0x7EFFFFFF, false}},
+      {"2^-149 is kept", 0x1p-149L, {0x00000001, false}, {0x00000000, false}},
+      {"just below 2^-149 becomes zero with a range error", std::nextafterl(0x1p-149L, 0),
+       {0x00000000, true}, {0x00000000, true}},
+      {"minus 2^-150 becomes minus zero with a range error", -0x1p-150L, {0x80000000, true},
+       {0x80000000, true}},
+      {"one and a half smallest subnormals tie to two", 0x1.8p-149L, {0x00000002, false},
+       {0x00000000, false}},
+      {"two and a half smallest subnormals tie to two", 0x1.4p-148L, {0x00000002, false},
+       {0x00000000, false}},
+      {"three and a half smallest subnormals tie to four", 0x1.cp-148L, {0x00000004, false},
+       {0x00000000, false}},
+      {"a negative subnormal below 2^-126: zero of its sign in software", -0x1p-127L,
+       {0x80400000, false}, {0x80000000, false}},
+      {"2^-126 is kept in both", 0x1p-126L, {0x00800000, false}, {0x00800000, false}},
+      {"minus zero stays minus zero", -0.0L, {0x80000000, false}, {0x80000000, false}},
+      {"inf passes", kInf, {0x7F800000, false}, {0x7F800000, false}},
+      {"minus inf passes", -kInf, {0xFF800000, false}, {0xFF800000, false}},
+      {"the default NaN passes", fp::indefinite(), {0xFFC00000, false}, {0xFFC00000, false}},
+      {"a positive NaN passes", ext_of(0x7FFF, 0xC000'0000'0000'0000), {0x7FC00000, false},
+       {0x7FC00000, false}},
+  };
+  return cases;
+}
+
+void check_scanned_in(Column column) {
+  fp::select(column);
+  for (const ScannedCase& row : scanned_cases()) {
+    SCOPED_TRACE(row.rule);
+    fp::Narrowed got = fp::store_scanned(row.value);
+    EXPECT_EQ((Scanned{std::bit_cast<std::uint32_t>(got.value), got.range_error}),
+              column == Column::unit ? row.unit : row.software);
+  }
+}
+
+TEST_F(FailureTable, ReaderStoresOnTheUnit) { check_scanned_in(Column::unit); }
+
+TEST_F(FailureTable, ReaderStoresInTheSoftwareArithmetic) { check_scanned_in(Column::software); }
+
+TEST_F(FailureTable, AFaultStopsTheOperationBeforeItsResultIsUsed) {
+  ext result = 123;
+  EXPECT_EQ(fault_of([&] { result = fp::div(1, 0); }), Fault::zero_divide);
+  EXPECT_EQ(result, 123);
+}
+
+TEST(ColumnChoice, OnlyAValueBeginningWithYKeepsTheUnit) {
+  struct Row {
+    const char* value;
+    Column column;
+  };
+  const Row rows[] = {
+      {nullptr, Column::unit},  {"Y", Column::unit},       {"y", Column::unit},
+      {"yes", Column::unit},    {"Yes", Column::unit},     {"YN", Column::unit},
+      {"", Column::software},   {"N", Column::software},   {"n", Column::software},
+      {"0", Column::software},  {"1", Column::software},   {"no", Column::software},
+      {" Y", Column::software},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value == nullptr ? "unset" : std::string("\"") + row.value + "\"");
+    EXPECT_EQ(fp::column_for(row.value), row.column);
+  }
+}
+
+using ColumnStartUp = FaultTrap;
+
+TEST_F(ColumnStartUp, ReadsTheVariable87) {
+  const char* outer = std::getenv("87");
+  const std::string kept = outer != nullptr ? outer : "";
+  struct Row {
+    const char* value;
+    Column column;
+  };
+  for (const Row& row : {Row{"N", Column::software}, Row{"y", Column::unit},
+                         Row{"", Column::software}, Row{nullptr, Column::unit}}) {
+    SCOPED_TRACE(row.value == nullptr ? "unset" : row.value);
+    ASSERT_EQ(row.value == nullptr ? unsetenv("87") : setenv("87", row.value, 1), 0);
+    fp::start_up();
+    EXPECT_EQ(fp::selected(), row.column);
+  }
+  if (outer != nullptr) setenv("87", kept.c_str(), 1);
+}
+
+TEST(Indefinite, IsTheQuietNaNWithTheSignBitSet) {
+  EXPECT_EQ(bits_of(fp::indefinite()), (Bits80{0xFFFF, 0xC000'0000'0000'0000}));
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(fp::store_float(fp::indefinite())), 0xFFC00000u);
+}
+
+// The real abnormal end: its two lines on standard error, nothing else there, status 3.
+std::string abnormal_end(const char* text) {
+  return std::string("^Floating point error: ") + text + "\\.\nAbnormal program termination\n$";
+}
+
+TEST(AbnormalEndDeathTest, ADivisionByZeroEndsTheProcessWithStatus3) {
+  EXPECT_EXIT(fp::div(1, 0), testing::ExitedWithCode(3), abnormal_end("Divide by 0"));
+}
+
+TEST(AbnormalEndDeathTest, ZeroOverZeroInTheSoftwareArithmeticIsADivideByZero) {
+  EXPECT_EXIT(
+      {
+        fp::select(Column::software);
+        fp::div(0, 0);
+      },
+      testing::ExitedWithCode(3), abnormal_end("Divide by 0"));
+}
+
+TEST(AbnormalEndDeathTest, EachReportableCodeHasItsText) {
+  struct Row {
+    Fault code;
+    const char* text;
+  };
+  const Row rows[] = {{Fault::domain, "Domain"},
+                      {Fault::zero_divide, "Divide by 0"},
+                      {Fault::overflow, "Overflow"},
+                      {Fault::stack_fault, "Stack fault"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EXIT(fp::fault(row.code), testing::ExitedWithCode(3), abnormal_end(row.text));
+  }
+}
+
+TEST(AbnormalEndDeathTest, AHandlerThatReturnsDoesNotSaveTheRun) {
+  EXPECT_EXIT(
+      {
+        fp::set_fault_handler([](Fault) {});
+        fp::mul(kMax, kMax);
+      },
+      testing::ExitedWithCode(3), abnormal_end("Overflow"));
+}
+
+// Standard output is sent to descriptor 2 here, so that its held text shows up before the report.
+TEST(AbnormalEndDeathTest, HeldStandardOutputIsWrittenBeforeTheReport) {
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        console::start();
+        console::write_out("h1 = 0.000000");
+        fp::div(0, 0);
+      },
+      testing::ExitedWithCode(3), "^h1 = 0\\.000000Floating point error: Stack fault\\.\n"
+                                  "Abnormal program termination\n$");
+}
+
+}  // namespace
