@@ -1,0 +1,257 @@
+// The power routine: its classification of the bases, the math error path with its report,
+// errno and the error hook, and the accuracy of x^1.5 and x^0.4 over the bases the formulas meet.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "power.h"
+
+namespace {
+
+using fp::ext;
+using testing_support::CapturedStderr;
+
+constexpr int kUntouched = 12345;  // errno before each call
+constexpr int kEdom = 33;
+constexpr int kErange = 34;
+constexpr std::uint64_t kDomainNan = 0xFFF8048000000000;
+
+double from_bits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
+
+// The ten significant bytes of an extended value, as hex, for exact comparison.
+std::string ext_bits(ext value) {
+  unsigned char bytes[10];
+  std::memcpy(bytes, &value, sizeof bytes);
+  std::string hex;
+  static const char kDigits[] = "0123456789ABCDEF";
+  for (int i = 9; i >= 0; --i) {
+    hex += kDigits[bytes[i] >> 4];
+    hex += kDigits[bytes[i] & 15];
+  }
+  return hex;
+}
+
+// What one call leaves behind: its result, the text on standard error and errno.
+struct Call {
+  ext result;
+  std::string message;
+  int error;
+};
+
+Call call_pow(double x, double y) {
+  CapturedStderr captured;
+  errno = kUntouched;
+  ext result = fp::pow(x, y);
+  int error = errno;
+  return {result, captured.text(), error};
+}
+
+struct PowCase {
+  const char* rule;
+  double x;
+  double y;
+  std::uint64_t result;  // binary64 bits; widened exactly, they must equal the extended result
+  const char* message;
+  int error;
+};
+
+// Bases just past the routine's exponent limit |u| = |y ln x| = 709.78125 on each side.
+const double kAboveOverflowLimit = std::exp(709.7815 / 1.5);
+const double kBelowUnderflowLimit = std::exp(-709.7815 / 1.5);
+
+// In the routine's order: zero or subnormal, then not finite, then negative, then x^y.
+const std::vector<PowCase>& pow_cases() {
+  static const std::vector<PowCase> cases = {
+      {"an integral exponent is exact by squaring", 10, 5, 0x40F86A0000000000, "", kUntouched},
+      {"a +0 base gives +0", 0.0, 0.4, 0x0, "", kUntouched},
+      {"a -0 base gives +0, not -0", -0.0, 1.5, 0x0, "", kUntouched},
+      {"a subnormal base gives +0", std::nextafter(DBL_MIN, 0.0), 1.5, 0x0, "", kUntouched},
+      {"a negative subnormal is zero before it is negative", -DBL_TRUE_MIN, 0.4, 0x0, "",
+       kUntouched},
+      {"a NaN base is OVERFLOW with that NaN", from_bits(0x7FF80000000ABCDE), 0.4,
+       0x7FF80000000ABCDE, "pow: OVERFLOW error\n", kErange},
+      {"a negative NaN is OVERFLOW before it is negative", from_bits(0xFFF8000012345678), 1.5,
+       0xFFF8000012345678, "pow: OVERFLOW error\n", kErange},
+      {"+inf is OVERFLOW with +inf", INFINITY, 0.4, 0x7FF0000000000000, "pow: OVERFLOW error\n",
+       kErange},
+      {"-inf is OVERFLOW before it is negative", -INFINITY, 1.5, 0xFFF0000000000000,
+       "pow: OVERFLOW error\n", kErange},
+      {"a negative base with 1.5 is DOMAIN", -1, 1.5, kDomainNan, "pow: DOMAIN error\n", kEdom},
+      {"a negative base with 0.4 is DOMAIN", -0.3, 0.4, kDomainNan, "pow: DOMAIN error\n", kEdom},
+      {"the largest negative base is DOMAIN", -DBL_MAX, 1.5, kDomainNan, "pow: DOMAIN error\n",
+       kEdom},
+      {"u far above the limit is OVERFLOW with +inf", 1e300, 1.5, 0x7FF0000000000000,
+       "pow: OVERFLOW error\n", kErange},
+      {"u just above the limit is OVERFLOW though x^y is below DBL_MAX", kAboveOverflowLimit, 1.5,
+       0x7FF0000000000000, "pow: OVERFLOW error\n", kErange},
+      {"u far below minus the limit is +0 silently", 1e-300, 1.5, 0x0, "", kUntouched},
+      {"u just below minus the limit is +0 silently", kBelowUnderflowLimit, 1.5, 0x0, "",
+       kUntouched},
+  };
+  return cases;
+}
+
+using PowerRoutine = testing_support::FaultTrap;
+
+TEST_F(PowerRoutine, ClassifiesTheBaseInOrder) {
+  for (const PowCase& row : pow_cases()) {
+    SCOPED_TRACE(row.rule);
+    Call got = call_pow(row.x, row.y);
+    EXPECT_EQ(ext_bits(got.result), ext_bits(static_cast<ext>(from_bits(row.result))));
+    EXPECT_EQ(got.message, row.message);
+    EXPECT_EQ(got.error, row.error);
+  }
+}
+
+// The bound 2^-58 is 32 times finer than half a binary64 unit; each reference below is good to
+// a few extended units (2^-63).
+constexpr double kRelativeBound = 0x1p-58;
+
+double relative_difference(ext value, ext reference) {
+  return static_cast<double>(std::fabs(value - reference) / reference);
+}
+
+// Just inside the limits x^y comes back unreported; at the low end it is a binary64 subnormal,
+// kept whole in the extended result.
+TEST_F(PowerRoutine, JustInsideTheExponentLimitsGivesXToTheY) {
+  for (double x : {std::exp(709.781 / 1.5), std::exp(-709.781 / 1.5)}) {
+    SCOPED_TRACE(x);
+    Call got = call_pow(x, 1.5);
+    ext reference = static_cast<ext>(x) * std::sqrt(static_cast<ext>(x));
+    EXPECT_LT(relative_difference(got.result, reference), kRelativeBound);
+    EXPECT_EQ(got.message, "");
+    EXPECT_EQ(got.error, kUntouched);
+  }
+}
+
+// What the hook was given, the last time it was called.
+struct HookLog {
+  int calls = 0;
+  fp::MathError seen{};
+  std::string name;
+};
+HookLog hook_log;
+
+int handling_hook(fp::MathError* error) {
+  ++hook_log.calls;
+  hook_log.seen = *error;
+  hook_log.name = error->name;
+  error->retval = 42.5;
+  return 1;
+}
+
+int declining_hook(fp::MathError* error) {
+  ++hook_log.calls;
+  hook_log.seen = *error;
+  hook_log.name = error->name;
+  return 0;
+}
+
+class MathErrorHook : public testing_support::FaultTrap {
+ protected:
+  void SetUp() override {
+    FaultTrap::SetUp();
+    hook_log = HookLog{};
+  }
+};
+
+TEST_F(MathErrorHook, AHandlingHookSilencesTheReportAndChangesTheResult) {
+  fp::set_matherr(handling_hook);
+  Call got = call_pow(-1, 1.5);
+  EXPECT_EQ(got.result, 42.5L);
+  EXPECT_EQ(got.message, "");
+  EXPECT_EQ(got.error, kUntouched);
+  ASSERT_EQ(hook_log.calls, 1);
+  EXPECT_EQ(hook_log.seen.type, fp::kDomain);
+  EXPECT_EQ(hook_log.name, "pow");
+  EXPECT_EQ(hook_log.seen.arg1, -1.0);
+  EXPECT_EQ(hook_log.seen.arg2, 1.5);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(hook_log.seen.retval), kDomainNan);
+}
+
+TEST_F(MathErrorHook, SeesTheOverflowCasesWithTheirSubstitutes) {
+  fp::set_matherr(handling_hook);
+  const std::uint64_t nan = 0xFFF80000000000AB;
+  call_pow(from_bits(nan), 0.4);
+  EXPECT_EQ(hook_log.seen.type, fp::kOverflow);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(hook_log.seen.arg1), nan);
+  EXPECT_EQ(hook_log.seen.arg2, 0.4);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(hook_log.seen.retval), nan);
+  call_pow(1e300, 1.5);
+  EXPECT_EQ(hook_log.seen.type, fp::kOverflow);
+  EXPECT_EQ(hook_log.seen.arg1, 1e300);
+  EXPECT_EQ(hook_log.seen.retval, INFINITY);
+  EXPECT_EQ(hook_log.calls, 2);
+}
+
+TEST_F(MathErrorHook, ADecliningHookIsAskedFirstAndTheErrorTakesItsUsualPath) {
+  fp::set_matherr(declining_hook);
+  Call got = call_pow(-0.3, 0.4);
+  EXPECT_EQ(hook_log.calls, 1);
+  EXPECT_EQ(got.message, "pow: DOMAIN error\n");
+  EXPECT_EQ(got.error, kEdom);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(got.result)), kDomainNan);
+}
+
+TEST_F(MathErrorHook, IsNotAskedWhereThereIsNoError) {
+  fp::set_matherr(handling_hook);
+  for (double x : {0.0, -0.0, DBL_TRUE_MIN, 1e-300, 2.0}) call_pow(x, 1.5);
+  call_pow(10, 5);
+  EXPECT_EQ(hook_log.calls, 0);
+}
+
+TEST_F(MathErrorHook, NullPutsBackTheDefaultWhichHandlesNothing) {
+  fp::set_matherr(handling_hook);
+  fp::set_matherr(nullptr);
+  Call got = call_pow(INFINITY, 0.4);
+  EXPECT_EQ(got.message, "pow: OVERFLOW error\n");
+  EXPECT_EQ(got.error, kErange);
+  EXPECT_EQ(hook_log.calls, 0);
+}
+
+// Log-uniform bases over the range the formulas meet, 1e-151 to 1e139.
+std::vector<double> random_bases() {
+  std::mt19937_64 generator(20240601);
+  std::uniform_real_distribution<double> decimal_exponent(-151.0, 139.0);
+  std::vector<double> bases;
+  for (int i = 0; i < 300; ++i) bases.push_back(std::pow(10.0, decimal_exponent(generator)));
+  return bases;
+}
+
+TEST(PowerAccuracy, ThreeHalvesIsXTimesItsSquareRoot) {
+  for (double x : random_bases()) {
+    ext wide = x;
+    ext reference = wide * std::sqrt(wide);
+    ASSERT_LT(relative_difference(fp::pow(x, 1.5), reference), kRelativeBound) << "x = " << x;
+  }
+}
+
+// r = x^y with y the binary64 0.4 exactly when r^5 = x^(5y); an error d in r shows as about 5 d
+// in r^5, so the bound is five times that of r, plus the few roundings of the two sides.
+TEST(PowerAccuracy, TwoFifthsToTheFifthIsTheSquare) {
+  const double exponent = 0.4;
+  // 5y is exactly 2 + 2^-53 (in the extended format too), so x^(5y) = x^2 * x^(2^-53); that
+  // last factor reaches 1 + 4e-14 at the ends of the range and cannot be left out.
+  const ext excess = 5 * static_cast<ext>(exponent) - 2;
+  ASSERT_EQ(excess, 0x1p-53L);
+  for (double x : random_bases()) {
+    ext wide = x;
+    ext r = fp::pow(x, exponent);
+    ext r_squared = r * r;
+    ext r_fifth = r_squared * r_squared * r;
+    ext reference = wide * wide * std::exp(excess * std::log(wide));
+    ASSERT_LT(relative_difference(r_fifth, reference), 5 * kRelativeBound) << "x = " << x;
+  }
+}
+
+}  // namespace
