@@ -35,8 +35,25 @@ constexpr char kUsage[] =
     "Set the environment variable 87 to N (env 87=N shellwall) to imitate the software\n"
     "arithmetic instead of the floating-point unit. See shellwall(1).\n";
 
+constexpr char kUsageLine[] = "Usage: shellwall [--help | --version]\n";
+
+int refuse(const char* complaint, const char* argument = nullptr) {
+  console::write_err("shellwall: ");
+  console::write_err(complaint);
+  if (argument != nullptr) {
+    console::write_err(" '");
+    console::write_err(argument);
+    console::write_err("'");
+  }
+  console::write_err("\n");
+  console::write_err(kUsageLine);
+  return 2;
+}
+
 // The run takes no arguments; these few are for the person at the shell.
-int command_line(const char* argument) {
+int command_line(int argc, char** argv) {
+  if (argc > 2) return refuse("too many arguments");
+  const char* argument = argv[1];
   if (std::strcmp(argument, "--help") == 0) {
     console::write_all(1, kUsage, sizeof kUsage - 1);
     return 0;
@@ -46,17 +63,13 @@ int command_line(const char* argument) {
     console::write_all(1, kVersion, sizeof kVersion - 1);
     return 0;
   }
-  console::write_err("shellwall: unknown argument '");
-  console::write_err(argument);
-  console::write_err("'\nUsage: shellwall [--help | --version]\n");
-  return 2;
+  return refuse("unknown argument", argument);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2) return command_line("");
-  if (argc == 2) return command_line(argv[1]);
+  if (argc > 1) return command_line(argc, argv);
   console::start();
   fp::start_up();
 
