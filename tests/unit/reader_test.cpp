@@ -1,0 +1,512 @@
+// The number reader: what "%f" consumes, what it stores, and what it leaves for the next read.
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "arith.h"
+#include "console.h"
+#include "reader.h"
+
+namespace {
+
+using namespace std::literals;
+
+// An input stream over a memory file that holds the given bytes.
+class Input {
+ public:
+  explicit Input(std::string_view bytes) : fd_(memfd_create("input", 0)), stream_(fd_) {
+    for (std::size_t done = 0; done < bytes.size();) {
+      ssize_t written = write(fd_, bytes.data() + done, bytes.size() - done);
+      if (written <= 0) break;
+      done += static_cast<std::size_t>(written);
+    }
+    lseek(fd_, 0, SEEK_SET);
+  }
+  ~Input() { close(fd_); }
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  console::InStream& stream() { return stream_; }
+  // Everything that later reads would find.
+  std::string rest() {
+    std::string left;
+    for (int c = stream_.get(); c != console::InStream::kEnd; c = stream_.get()) left += static_cast<char>(c);
+    return left;
+  }
+
+ private:
+  int fd_;
+  console::InStream stream_;
+};
+
+constexpr std::uint32_t kUnchanged = 0x12345678;  // the target's bits before the read
+
+std::uint32_t bits_of(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+struct Read {
+  int result;
+  std::uint32_t stored;  // the target's bits afterwards
+  int error;             // errno afterwards, 0 before
+  std::string left;
+};
+
+Read read_one(std::string_view bytes) {
+  Input input(bytes);
+  float target = std::bit_cast<float>(kUnchanged);
+  errno = 0;
+  int result = number::scan_float(input.stream(), &target);
+  int error = errno;
+  return {result, bits_of(target), error, input.rest()};
+}
+
+// The bits that strtof gives (exact wherever the store rules agree with nearest rounding).
+std::uint32_t nearest_bits(const char* text) { return bits_of(std::strtof(text, nullptr)); }
+
+// ---------------------------------------------------------------------------------------------
+// One read: result, stored bits, errno and what is left, one case for each rule
+
+struct ReadCase {
+  const char* rule;
+  std::string_view input;
+  int result;
+  std::uint32_t stored;
+  int error;
+  std::string_view left;
+};
+
+class ReaderRead : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReaderRead, StoresAndLeaves) {
+  const ReadCase& c = GetParam();
+  Read got = read_one(c.input);
+  EXPECT_EQ(got.result, c.result);
+  EXPECT_EQ(got.stored, c.stored) << std::hex << "got 0x" << got.stored << ", expected 0x" << c.stored;
+  EXPECT_EQ(got.error, c.error);
+  EXPECT_EQ(got.left, c.left);
+}
+
+const ReadCase kReadCases[] = {
+    {"PointFirst", ".5", 1, 0x3F000000, 0, ""},
+    {"PointLast", "5.", 1, 0x40A00000, 0, ""},
+    {"SignPointAndExponent", "+.5e1", 1, 0x40A00000, 0, ""},
+    {"MinusZeroIsNegativeZero", "-0", 1, 0x80000000, 0, ""},
+    {"LeadingZerosAreNotSignificant", "007", 1, 0x40E00000, 0, ""},
+    {"TrailingZerosCount", "1200.0", 1, 0x44960000, 0, ""},
+    {"NoHexadecimalForm", "0x1A", 1, 0x00000000, 0, "x1A"},
+    {"ExponentLetterAloneIsExponentZero", "1e\n", 1, 0x3F800000, 0, "\n"},
+    {"ExponentSignAloneIsExponentZero", "1e+\n", 1, 0x3F800000, 0, "\n"},
+    {"ExponentLetterStaysConsumed", "1ex", 1, 0x3F800000, 0, "x"},
+    {"UpperCaseExponentLetter", "25E-1", 1, 0x40200000, 0, ""},
+    {"SecondPointEndsTheNumber", "1.2.3", 1, 0x3F99999A, 0, ".3"},
+    {"CommaIsNoDecimalPoint", "2,06", 1, 0x40000000, 0, ",06"},
+    {"NumberThenLetters", "2.06abc", 1, 0x4003D70A, 0, "abc"},
+    {"WhiteSpaceBeforeIsSkipped", " \t\n\v\f42 7", 1, 0x42280000, 0, " 7"},
+    {"CarriageReturnLineEndIsALineFeed", "2.5\r\n", 1, 0x40200000, 0, "\n"},
+    {"LetterIsNoNumber", "abc", 0, kUnchanged, 0, "abc"},
+    {"MinusAloneLeavesTheLineEnd", "-\n", 0, kUnchanged, 0, "\n"},
+    {"PlusAloneLeavesTheLineEnd", "+\n", 0, kUnchanged, 0, "\n"},
+    {"PointAloneLeavesTheLineEnd", ".\n", 0, kUnchanged, 0, "\n"},
+    {"SignThenEndIsNoNumber", "-", 0, kUnchanged, 0, ""},
+    {"ExponentWithoutMantissaDigitIsNoNumber", "-.e5", 0, kUnchanged, 0, "e5"},
+    {"SpaceAfterSignIsNoNumber", "- 5", 0, kUnchanged, 0, " 5"},
+    {"BrokenWordLeavesTheBreakingLetter", "+IX", 0, kUnchanged, 0, "X"},
+    {"BrokenNanWordLeavesTheBreakingLetter", "-NAB", 0, kUnchanged, 0, "B"},
+    {"WordCutByTheEndIsNoNumber", "+IN", 0, kUnchanged, 0, ""},
+    {"PlusInf", "+INF", 1, 0x7F800000, 0, ""},
+    {"MinusInf", "-INF", 1, 0xFF800000, 0, ""},
+    {"PlusNanHasTheSignBitSet", "+NAN", 1, 0xFFC00000, 0, ""},
+    {"MinusNanHasTheSignBitClear", "-NAN", 1, 0x7FC00000, 0, ""},
+    {"WordWithoutSignIsNoNumber", "INF", 0, kUnchanged, 0, "INF"},
+    {"LowerCaseWordIsNoNumber", "inf", 0, kUnchanged, 0, "inf"},
+    {"LowerCaseWordAfterSignIsNoNumber", "+inf", 0, kUnchanged, 0, "inf"},
+    {"WordEndsAfterItsThirdLetter", "+INFINITY", 1, 0x7F800000, 0, "INITY"},
+    {"TruncatedTowardZeroBelow2To128", "3.4028236e38", 1, 0x7F7FFFFF, 0, ""},
+    {"NegativeTruncatedTowardZeroBelow2To128", "-3.4028236e38", 1, 0xFF7FFFFF, 0, ""},
+    {"TruncatedTowardZeroFrom2To127", "1.7014120e38", 1, 0x7F000000, 0, ""},  // nearest: 0x7F000001
+    {"RoundedToNearestBelow2To127", "1.70141182e38", 1, 0x7F000000, 0, ""},   // up to 2^127
+    {"InfinityFrom2To128", "3.5e38", 1, 0x7F800000, ERANGE, ""},
+    {"NegativeInfinityFrom2To128", "-3.5e38", 1, 0xFF800000, ERANGE, ""},
+    {"LargestExtendedIsInfinityInFloat", "1e4932", 1, 0x7F800000, ERANGE, ""},
+    {"ExponentBeyond4932IsInfinity", "1e5000", 1, 0x7F800000, ERANGE, ""},
+    {"HugeExponentSaturates", "1e99999", 1, 0x7F800000, ERANGE, ""},
+    {"BelowSmallestSubnormalIsZero", "1e-46", 1, 0x00000000, ERANGE, ""},
+    {"NegativeBelowSmallestSubnormalIsNegativeZero", "-1e-46", 1, 0x80000000, ERANGE, ""},
+    {"BelowSmallestSubnormalEvenWhereNearestIsIt", "1e-45", 1, 0x00000000, ERANGE, ""},
+    {"AboveSmallestSubnormalIsRoundedToNearest", "1.5e-45", 1, 0x00000001, 0, ""},
+    {"SubnormalIsKept", "1e-40", 1, 0x000116C2, 0, ""},
+    {"NegativeSubnormalIsKept", "-1e-40", 1, 0x800116C2, 0, ""},
+    // Zero out of the scaling is zero, not a value below 2^-149: errno stays.
+    {"ExponentBelowMinus4932IsZero", "1e-5000", 1, 0x00000000, 0, ""},
+    {"HugeNegativeExponentSaturates", "-1e-99999", 1, 0x80000000, 0, ""},
+    {"PowerAbove10To4932IsInfiniteSoTheQuotientIsZero", "0.1e-4932", 1, 0x00000000, 0, ""},
+    {"ExtendedSubnormalIsBelowSmallestFloat", "1e-4932", 1, 0x00000000, ERANGE, ""},
+    {"NoSignificantDigitIsZeroWhateverTheExponent", "0.000e99999", 1, 0x00000000, 0, ""},
+    // The exact value lies above a float midpoint; its first 18 digits lie below it.
+    {"DigitsAfterTheEighteenthAreDroppedWithoutRounding", "1000000049877224874049537", 1, 0x6753C21C, 0, ""},
+    {"EmptyInputIsEndOfInput", "", EOF, kUnchanged, 0, ""},
+    {"WhiteSpaceOnlyIsEndOfInput", " \t\n\v\f\r ", EOF, kUnchanged, 0, ""},
+    {"CtrlZIsEndOfInput", "  \x1A" "5", EOF, kUnchanged, 0, ""},
+    {"CtrlZEndsTheNumber", "7\x1A" "8", 1, 0x40E00000, 0, ""},
+    {"NulIsNoWhiteSpace", "\0" "5"sv, 0, kUnchanged, 0, "\0" "5"sv},
+    {"NulEndsTheNumber", "7\0"sv, 1, 0x40E00000, 0, "\0"sv},
+    {"HighByteIsNoWhiteSpace", "\xA0" "5", 0, kUnchanged, 0, "\xA0" "5"},
+    {"HighByteEndsTheNumber", "7\xFF", 1, 0x40E00000, 0, "\xFF"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reader, ReaderRead, testing::ValuesIn(kReadCases),
+                         [](const testing::TestParamInfo<ReadCase>& info) { return info.param.rule; });
+
+// ---------------------------------------------------------------------------------------------
+// Reads in sequence over one stream
+
+TEST(ReaderSequence, ValuesOnOneLineServeTheFollowingReads) {
+  Input input("2.06 1176\n0.15\t0.59\n");
+  float values[4] = {};
+  for (float& value : values) EXPECT_EQ(number::scan_float(input.stream(), &value), 1);
+  EXPECT_EQ(bits_of(values[0]), 0x4003D70Au);
+  EXPECT_EQ(values[1], 1176.0f);
+  EXPECT_EQ(bits_of(values[2]), nearest_bits("0.15"));
+  EXPECT_EQ(bits_of(values[3]), nearest_bits("0.59"));
+  float target = 1.0f;
+  EXPECT_EQ(number::scan_float(input.stream(), &target), EOF);
+  EXPECT_EQ(target, 1.0f);
+}
+
+TEST(ReaderSequence, TheRestAfterASecondPointIsTheNextNumber) {
+  Input input("1.2.3");
+  float e = 0, d = 0;
+  EXPECT_EQ(number::scan_float(input.stream(), &e), 1);
+  EXPECT_EQ(number::scan_float(input.stream(), &d), 1);
+  EXPECT_EQ(bits_of(e), nearest_bits("1.2"));
+  EXPECT_EQ(bits_of(d), nearest_bits("0.3"));
+}
+
+TEST(ReaderSequence, AFailureRepeatsOnTheSameCharacter) {
+  Input input("abc 5");
+  float target = 1.0f;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(number::scan_float(input.stream(), &target), 0);
+  EXPECT_EQ(target, 1.0f);
+  EXPECT_EQ(input.rest(), "abc 5");
+}
+
+TEST(ReaderSequence, AFailureAtALineEndLetsTheNextReadGoOn) {
+  Input input("-\n7");
+  float target = 1.0f;
+  EXPECT_EQ(number::scan_float(input.stream(), &target), 0);
+  EXPECT_EQ(number::scan_float(input.stream(), &target), 1);
+  EXPECT_EQ(target, 7.0f);
+}
+
+TEST(ReaderSequence, EndOfInputIsStickyAfterANumberWithoutALineEnd) {
+  Input input("2.5");
+  float target = 0;
+  EXPECT_EQ(number::scan_float(input.stream(), &target), 1);
+  EXPECT_EQ(target, 2.5f);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(number::scan_float(input.stream(), &target), EOF);
+  EXPECT_EQ(target, 2.5f);
+}
+
+// Every byte that is neither white space, a digit, a sign, a point, a carriage return nor Ctrl-Z
+// makes the read fail and stays, with what follows it, for the next read.
+TEST(ReaderSequence, EveryOtherByteFailsAndStays) {
+  for (int byte = 0; byte < 256; ++byte) {
+    if (std::strchr("\t\n\v\f\r +-.0123456789\x1A", byte) != nullptr && byte != 0) continue;
+    std::string input = {static_cast<char>(byte), '5'};
+    Read got = read_one(input);
+    EXPECT_EQ(got.result, 0) << "byte " << byte;
+    EXPECT_EQ(got.stored, kUnchanged) << "byte " << byte;
+    EXPECT_EQ(got.left, input) << "byte " << byte;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The scanned parts: M, its digit count, P and the written exponent
+
+struct ScanCase {
+  const char* rule;
+  const char* input;
+  bool negative;
+  std::uint64_t mantissa;
+  int digits;
+  int before_point;
+  int exponent;
+};
+
+class ReaderScan : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(ReaderScan, Parts) {
+  const ScanCase& c = GetParam();
+  Input input(c.input);
+  number::Scanned got = number::scan(input.stream());
+  EXPECT_EQ(got.result, 1);
+  EXPECT_EQ(got.negative, c.negative);
+  EXPECT_EQ(got.mantissa, c.mantissa);
+  EXPECT_EQ(got.digits, c.digits);
+  EXPECT_EQ(got.before_point, c.before_point);
+  EXPECT_EQ(got.exponent, c.exponent);
+}
+
+const ScanCase kScanCases[] = {
+    {"ZerosAfterThePointBeforeTheFirstDigitMakePNegative", "0.00012345e3", false, 12345, 5, -3, 3},
+    {"LeadingZerosBeforeThePointDoNotCount", "007.50", false, 750, 3, 1, 0},
+    {"DroppedDigitsBeforeThePointCount", "-12345678901234567890123.5e-3", true, 123456789012345678, 18, 23, -3},
+    {"DroppedDigitsAfterThePointDoNot", "0.000123456789012345678901", false, 123456789012345678, 18, -3, 0},
+    {"NoPointCountsEverySignificantDigit", "100", false, 100, 3, 3, 0},
+    {"NoSignificantDigit", "-000e7", true, 0, 0, 0, 7},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reader, ReaderScan, testing::ValuesIn(kScanCases),
+                         [](const testing::TestParamInfo<ScanCase>& info) { return info.param.rule; });
+
+TEST(ReaderScanValue, ScaleIsExponentPlusPMinusDigits) {
+  Input input("12345678901234567890123.5e-3");  // s = -3 + 23 - 18 = 2
+  EXPECT_EQ(number::value_of(number::scan(input.stream())), 12345678901234567800.0L);
+}
+
+// ---------------------------------------------------------------------------------------------
+// 10^k, correctly rounded to the extended format
+
+// glibc's strtold is correctly rounded in the x87 extended format.
+TEST(ReaderPowerOfTen, EveryPowerUpTo4932IsCorrectlyRounded) {
+  int mismatches = 0;
+  for (int k = 0; k <= number::kExponentLimit; ++k) {
+    number::PowerOfTen power = number::power_of_ten(k);
+    long double got = std::ldexp(static_cast<long double>(power.significand), power.exponent2);
+    long double exact = std::strtold(("1e" + std::to_string(k)).c_str(), nullptr);
+    ASSERT_TRUE(std::isfinite(exact));
+    if (std::memcmp(&got, &exact, 10) != 0 && ++mismatches <= 10) {
+      ADD_FAILURE() << "10^" << k << ": significand 0x" << std::hex << power.significand << std::dec
+                    << " * 2^" << power.exponent2;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Random decimals against strtold
+
+// A random decimal (sign, leading zeros, a point anywhere, an exponent) whose scale s, with M its
+// first up to 18 significant digits, lies in -27..27 and whose value lies below 10^45.
+struct Decimal {
+  std::string text;
+  std::string first18;  // the same with the digits after the 18th significant one written as 0
+};
+
+Decimal random_decimal(std::mt19937_64& random) {
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  int zeros = below(4), count = 1 + below(25);
+  std::string digits(zeros, '0'), first18(zeros, '0');
+  for (int i = 0; i < count; ++i) {
+    char digit = static_cast<char>('0' + (i == 0 ? 1 + below(9) : below(10)));
+    digits += digit;
+    first18 += i < 18 ? digit : '0';
+  }
+  int point = below(zeros + count + 2) - 1;  // where "." goes; -1: nowhere
+  int p = point < 0 ? count : point - zeros;  // P: all digits, or those before the point less the zeros
+  int m = std::min(count, 18);
+  int scale = -27 + below(std::min(27, 45 - m) + 28);
+  int exponent = scale - p + m;
+  const char* sign = below(3) == 0 ? "-" : (below(2) == 0 ? "+" : "");
+  std::string tail = exponent == 0 && below(2) == 0 ? "" : (below(2) ? "e" : "E") + std::to_string(exponent);
+  auto compose = [&](std::string body) {
+    if (point >= 0) body.insert(static_cast<std::size_t>(point), ".");
+    return sign + body + tail;
+  };
+  return {compose(digits), compose(first18)};
+}
+
+// With |s| <= 27, 10^|s| is exact in the extended format, so the reader's one multiplication or
+// division is the correctly rounded value of its 18 digits, which is strtold's; the values lie
+// above 1e-27, far from the float subnormals, and the store rules from 2^127 up apply to both.
+float expected_store(long double exact, int& error) {
+  long double magnitude = std::fabs(exact);
+  error = magnitude >= 0x1p128L ? ERANGE : 0;
+  if (error != 0) return std::copysign(INFINITY, static_cast<float>(exact));
+  float nearest = static_cast<float>(exact);
+  if (magnitude >= 0x1p127L && std::fabs(static_cast<long double>(nearest)) > magnitude) {
+    return std::nextafter(nearest, 0.0f);  // truncated toward zero
+  }
+  return nearest;
+}
+
+TEST(ReaderRandom, DecimalsWithExactPowersMatchStrtold) {
+  std::mt19937_64 random(1978);
+  std::vector<Decimal> decimals;
+  std::string text;
+  for (int i = 0; i < 200'000; ++i) {
+    decimals.push_back(random_decimal(random));
+    text += (i == 0 ? "" : i % 7 == 0 ? "\n" : " ") + decimals.back().text;
+  }
+  Input input(text);
+  int mismatches = 0;
+  for (const Decimal& decimal : decimals) {
+    float got = 0;
+    errno = 0;
+    ASSERT_EQ(number::scan_float(input.stream(), &got), 1) << decimal.text;
+    int error = errno;
+    int expected_error = 0;
+    float expected = expected_store(std::strtold(decimal.first18.c_str(), nullptr), expected_error);
+    if ((bits_of(got) != bits_of(expected) || error != expected_error) && ++mismatches <= 10) {
+      ADD_FAILURE() << decimal.text << ": got " << got << " (errno " << error << "), expected " << expected
+                    << " (errno " << expected_error << ")";
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(input.rest(), "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The software arithmetic's store
+
+class ReaderSoftware : public testing::Test {
+ protected:
+  void SetUp() override { fp::select(fp::Column::software); }
+  void TearDown() override { fp::select(fp::Column::unit); }
+};
+
+TEST_F(ReaderSoftware, BelowTheNormalRangeBecomesZeroOfTheSign) {
+  Read positive = read_one("1e-40");
+  EXPECT_EQ(positive.stored, 0x00000000u);
+  EXPECT_EQ(positive.error, 0);
+  EXPECT_EQ(read_one("-1e-40").stored, 0x80000000u);
+  EXPECT_EQ(read_one("1e-46").error, ERANGE);  // below 2^-149 as on the unit
+}
+
+TEST_F(ReaderSoftware, FromTheSmallestNormalUpTheStoreIsAsOnTheUnit) {
+  for (const char* text : {"1.17549435082228751e-38", "1.2e-38", "-1.2e-38", "0.5", "3.4028235e38"}) {
+    EXPECT_EQ(read_one(text).stored, nearest_bits(text)) << text;
+  }
+  EXPECT_EQ(read_one("3.4028236e38").stored, 0x7F7FFFFFu);
+  EXPECT_EQ(read_one("-NAN").stored, 0x7FC00000u);  // reading a NaN is no arithmetic on it
+}
+
+// ---------------------------------------------------------------------------------------------
+// The multiplication that overflows the extended range
+
+TEST(ReaderDeathTest, OverflowingScaleEndsTheRunWithTheFaultReport) {
+  EXPECT_EXIT(
+      {
+        Input input("2e4932");
+        float target = 0;
+        number::scan_float(input.stream(), &target);
+      },
+      testing::ExitedWithCode(3), "Floating point error: Overflow\\.");
+}
+
+[[noreturn]] void throw_fault(fp::Fault code) { throw code; }
+
+class ReaderFault : public testing::Test {
+ protected:
+  void SetUp() override { fp::set_fault_handler(throw_fault); }
+  void TearDown() override { fp::set_fault_handler(nullptr); }
+};
+
+TEST_F(ReaderFault, AProductBeyondTheLargestExtendedValueIsAnOverflow) {
+  for (const char* text : {"2e4932", "-2e4932", "10e4932", "1.19e4932"}) {
+    Input input(text);
+    float target = 1.0f;
+    try {
+      number::scan_float(input.stream(), &target);
+      ADD_FAILURE() << text << ": no fault";
+    } catch (fp::Fault fault) {
+      EXPECT_EQ(fault, fp::Fault::overflow) << text;
+    }
+    EXPECT_EQ(target, 1.0f) << text << ": nothing stored";
+  }
+}
+
+// An exponent beyond 4932 gives the largest extended value without any multiplication.
+TEST_F(ReaderFault, NoFaultUpToTheLargestExtendedValueOrBeyondTheExponentLimit) {
+  for (const char* text : {"1e4932", "1.18973149535723176e4932", "-1.1e4932", "2e4933", "2e49320"}) {
+    Read got = read_one(text);  // a fault would throw out of the test
+    EXPECT_EQ(got.stored & 0x7FFFFFFFu, 0x7F800000u) << text;
+    EXPECT_EQ(got.error, ERANGE) << text;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bad input: long, odd or hostile, with the right value and quickly
+
+std::string repeated(std::string_view piece, int times) {
+  std::string text;
+  text.reserve(piece.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+TEST(ReaderBadInput, AMillionDigitsAfterThePointGiveTheFirst18) {
+  Read got = read_one("0." + repeated("1234567890", 100'000) + "\n");
+  EXPECT_EQ(got.result, 1);
+  EXPECT_EQ(got.stored, nearest_bits("0.123456789012345678"));
+  EXPECT_EQ(got.left, "\n");
+}
+
+// The power 10^(10^6 - 18) is above 10^4932, so infinite, and an infinity passes the store
+// unchanged.
+TEST(ReaderBadInput, AMillionDigitsBeforeThePointAreInfinite) {
+  Read got = read_one(repeated("1234567890", 100'000) + "x");
+  EXPECT_EQ(got.stored, 0x7F800000u);
+  EXPECT_EQ(got.error, 0);
+  EXPECT_EQ(got.left, "x");
+}
+
+// Counters beyond their saturation must not wrap into a finite or opposite scale.
+TEST(ReaderBadInput, MoreDigitsThanTheCountersHold) {
+  EXPECT_EQ(read_one(std::string(3'000'000, '9') + "e-4932").stored, 0x7F800000u);
+  EXPECT_EQ(read_one("-0." + std::string(3'000'000, '0') + "1e4932").stored, 0x80000000u);
+}
+
+TEST(ReaderBadInput, DroppedDigitsKeepTheirPlace) {
+  EXPECT_EQ(read_one("1" + std::string(4000, '0') + "e-4000").stored, 0x3F800000u);
+  EXPECT_EQ(read_one("0." + std::string(2000, '0') + "5e2001").stored, 0x40A00000u);
+  EXPECT_EQ(read_one("0." + std::string(2000, '0') + "5e1990").stored, nearest_bits("5e-11"));
+  Read tiny = read_one("0." + std::string(2000, '0') + "5");
+  EXPECT_EQ(tiny.stored, 0x00000000u);
+  EXPECT_EQ(tiny.error, ERANGE);
+}
+
+TEST(ReaderBadInput, AThousandDigitExponent) {
+  EXPECT_EQ(read_one("1e" + std::string(999, '0') + "5").stored, 0x47C35000u);  // 1e5
+  Read huge = read_one("1e" + std::string(1000, '9') + " ");
+  EXPECT_EQ(huge.stored, 0x7F800000u);
+  EXPECT_EQ(huge.error, ERANGE);
+  EXPECT_EQ(huge.left, " ");
+  Read tiny = read_one("1e-" + std::string(1000, '9'));
+  EXPECT_EQ(tiny.stored, 0x00000000u);
+  EXPECT_EQ(tiny.error, 0);
+}
+
+// An exponent beyond 4932 decides alone, whatever the digits' place says.
+TEST(ReaderBadInput, ASaturatedExponentDecidesAlone) {
+  EXPECT_EQ(read_one(std::string(100'000, '0') + "1e-100000").stored, 0x00000000u);
+  EXPECT_EQ(read_one("1" + std::string(100'000, '0') + "e-100000").stored, 0x00000000u);
+  Read huge = read_one("0." + std::string(100'000, '0') + "1e100000");
+  EXPECT_EQ(huge.stored, 0x7F800000u);
+  EXPECT_EQ(huge.error, ERANGE);
+}
+
+TEST(ReaderBadInput, ALongLineWithoutALineEnd) {
+  Input input(repeated("7 ", 10'000) + "1e");
+  float target = 0;
+  for (int i = 0; i < 10'000; ++i) ASSERT_EQ(number::scan_float(input.stream(), &target), 1);
+  EXPECT_EQ(number::scan_float(input.stream(), &target), 1);
+  EXPECT_EQ(target, 1.0f);
+  EXPECT_EQ(number::scan_float(input.stream(), &target), EOF);
+}
+
+}  // namespace
