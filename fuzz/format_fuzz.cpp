@@ -27,8 +27,8 @@ constexpr int kDigits = 40;
 constexpr double kLongZeros = 1e300;  // "100000000000000005" and 283 zeros
 
 [[noreturn]] void fail(double value, std::string_view text, const char* what) {
-  std::fprintf(stderr, "format_fuzz: %a printed \"%.*s\": %s\n", value, static_cast<int>(text.size()),
-               text.data(), what);
+  std::fprintf(stderr, "format_fuzz: %a printed \"%.*s\": %s\n", value,
+               static_cast<int>(text.size()), text.data(), what);
   std::abort();
 }
 
@@ -70,7 +70,9 @@ struct Form {
   std::string decimals;
 };
 
-bool all_digits(std::string_view text) { return text.find_first_not_of("0123456789") == std::string_view::npos; }
+bool all_digits(std::string_view text) {
+  return text.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 // -?[0-9]+(\.[0-9]{1,6})?
 bool parse(std::string_view text, Form& form) {
@@ -85,40 +87,50 @@ bool parse(std::string_view text, Form& form) {
   return !form.integer.empty() && all_digits(form.integer) && all_digits(form.decimals);
 }
 
-void check_finite(double value, std::string_view text) {
+// The form of a finite value's text: the digits, no leading zero, as many decimals as fit.
+Form check_form(double value, std::string_view text) {
   Form form;
   if (!parse(text, form)) fail(value, text, "not of the form -?digits(.digits)");
   if (form.integer.size() > 1 && form.integer[0] == '0') fail(value, text, "leading zero");
   int fit = kDigits - static_cast<int>(form.integer.size());
   std::size_t decimals = fit < 0 ? 0 : (fit > kDecimals ? kDecimals : fit);
   if (form.decimals.size() != decimals) fail(value, text, "wrong count of decimals");
+  return form;
+}
 
+// The printed number against the exact value: whole units of the last digit kept, at most half a
+// unit away, a tie on the even digit, and a "-" only on a nonzero text of a negative value.
+void check_finite(double value, std::string_view text) {
+  Form form = check_form(value, text);
   Rational exact, printed, unit, error, steps;
   mpq_set_d(exact.q, std::fabs(value));
   std::string digits = form.integer + form.decimals;
   mpz_set_str(mpq_numref(printed.q), digits.c_str(), 10);
-  power_of_ten(unit.q, -static_cast<int>(decimals));
+  power_of_ten(unit.q, -static_cast<int>(form.decimals.size()));
   mpq_mul(printed.q, printed.q, unit.q);
-  mpq_canonicalize(printed.q);
 
   int whole_digits = integer_digits(exact.q);
-  power_of_ten(unit.q, whole_digits + kDecimals > kSignificant ? whole_digits - kSignificant : -kDecimals);
+  bool rounded_to_significant = whole_digits + kDecimals > kSignificant;
+  power_of_ten(unit.q, rounded_to_significant ? whole_digits - kSignificant : -kDecimals);
   mpq_div(steps.q, printed.q, unit.q);
-  if (mpz_cmp_ui(mpq_denref(steps.q), 1) != 0) fail(value, text, "a digit past the last one kept is not 0");
+  bool whole_steps = mpz_cmp_ui(mpq_denref(steps.q), 1) == 0;
+  if (!whole_steps) fail(value, text, "a digit after the last one kept is not 0");
 
   mpq_sub(error.q, printed.q, exact.q);
   mpq_abs(error.q, error.q);
   mpq_mul_2exp(error.q, error.q, 1);  // twice the error against one unit
   int against_half = mpq_cmp(error.q, unit.q);
   if (against_half > 0) fail(value, text, "more than half a unit from the exact value");
-  if (against_half == 0 && mpz_odd_p(mpq_numref(steps.q))) fail(value, text, "a tie not rounded to even");
+  if (against_half == 0 && mpz_odd_p(mpq_numref(steps.q))) fail(value, text, "a tie not to even");
 
   bool zero = mpq_sgn(printed.q) == 0;
   if (form.negative != (std::signbit(value) && !zero)) fail(value, text, "wrong sign");
 }
 
 void check_special(double value, std::string_view text) {
-  const char* word = std::isinf(value) ? (value < 0 ? "-INF" : "+INF") : (std::signbit(value) ? "-NAN" : "+NAN");
+  const char* word = std::isinf(value)      ? (value < 0 ? "-INF" : "+INF")
+                     : std::signbit(value) ? "-NAN"
+                                           : "+NAN";
   if (text != word) fail(value, text, "not the word for an infinity or NaN");
 }
 

@@ -25,6 +25,8 @@ namespace {
 
 constexpr std::size_t kMaxInput = 4096;  // a few 512-byte blocks; keeps each input's work bounded
 constexpr long kExponentLimit = 4932;
+constexpr int kSignificantKept = 18;  // digits of M
+constexpr int kAfterTheReads = 4;     // the "read" of a check on what the four reads left
 
 struct ThrownFault {
   fp::Fault code;
@@ -32,7 +34,11 @@ struct ThrownFault {
 [[noreturn]] void throw_fault(fp::Fault code) { throw ThrownFault{code}; }
 
 [[noreturn]] void fail(int read, const char* what) {
-  std::fprintf(stderr, "reader_fuzz: read %d: %s\n", read + 1, what);
+  if (read == kAfterTheReads) {
+    std::fprintf(stderr, "reader_fuzz: after the reads: %s\n", what);
+  } else {
+    std::fprintf(stderr, "reader_fuzz: read %d: %s\n", read + 1, what);
+  }
   std::abort();
 }
 
@@ -103,7 +109,8 @@ std::size_t scan_exponent(std::string_view text, std::size_t at, Expected& x) {
 Expected scan_word(std::string_view text, std::size_t at, Expected x) {
   std::string_view word = text[at] == 'I' ? "INF" : "NAN";
   std::size_t matched = 0;
-  while (matched < word.size() && at + matched < text.size() && text[at + matched] == word[matched]) {
+  while (matched < word.size() && at + matched < text.size() &&
+         text[at + matched] == word[matched]) {
     ++matched;
   }
   x.result = matched == word.size() ? 1 : 0;
@@ -161,7 +168,7 @@ struct Outcome {
 };
 
 Outcome expect_finite(const Expected& x, fp::Column column) {
-  int m_digits = x.significant < 18 ? x.significant : 18;
+  int m_digits = x.significant < kSignificantKept ? x.significant : kSignificantKept;
   long p = x.significant_before_point > 0 ? x.significant_before_point : -x.zeros_after_point;
   long scale = x.exponent + p - m_digits;
   if (x.significant == 0 || x.exponent < -kExponentLimit || scale < -kExponentLimit) return {};
@@ -198,8 +205,10 @@ void check_stored(const Expected& x, float stored, fp::Column column, int read) 
 }
 
 // One read of the dialogue, checked; its result, or none when it faulted, which ends the run.
-std::optional<int> read_one(console::InStream& in, float& target, const Expected& x, fp::Column column, int read) {
+std::optional<int> read_one(console::InStream& in, float& target, const Expected& x,
+                            fp::Column column, int read) {
   const std::uint32_t before = std::bit_cast<std::uint32_t>(target);
+  auto unchanged = [&] { return std::bit_cast<std::uint32_t>(target) == before; };
   int result = 0;
   try {
     result = number::scan_float(in, &target);
@@ -207,16 +216,17 @@ std::optional<int> read_one(console::InStream& in, float& target, const Expected
     require(thrown.code == fp::Fault::overflow, read, "a fault other than overflow");
     require(x.result == 1 && x.kind == Kind::finite && expect_finite(x, column).may_fault, read,
             "overflow on a value within the extended range");
-    require(std::bit_cast<std::uint32_t>(target) == before, read, "target changed by a read that faulted");
+    require(unchanged(), read, "target changed by a read that faulted");
     return std::nullopt;
   }
   require(result == 1 || result == 0 || result == EOF, read, "result is not 1, 0 or EOF");
   require(result == x.result, read, "result differs from the reference scanner");
   if (result != 1) {
-    require(std::bit_cast<std::uint32_t>(target) == before, read, "target changed by a read that stored nothing");
+    require(unchanged(), read, "target changed by a read that stored nothing");
     return result;
   }
-  if (x.kind == Kind::finite) require(!expect_finite(x, column).must_fault, read, "no overflow fault");
+  bool beyond_extended = x.kind == Kind::finite && expect_finite(x, column).must_fault;
+  require(!beyond_extended, read, "no overflow fault for a value beyond the extended range");
   check_stored(x, target, column, read);
   return result;
 }
@@ -226,11 +236,11 @@ std::optional<int> read_one(console::InStream& in, float& target, const Expected
 void check_rest(console::InStream& in, std::string_view rest) {
   std::string left;
   for (int c = in.get(); c != console::InStream::kEnd; c = in.get()) {
-    require(left.size() < rest.size(), 4, "more characters left than the input holds");
+    require(left.size() < rest.size(), kAfterTheReads, "more characters left than the input holds");
     left.push_back(static_cast<char>(c));
   }
-  require(left == rest, 4, "characters left differ from the text after the last read");
-  require(in.get() == console::InStream::kEnd, 4, "end of input is not sticky");
+  require(left == rest, kAfterTheReads, "characters left differ from the text after the last read");
+  require(in.get() == console::InStream::kEnd, kAfterTheReads, "end of input is not sticky");
 }
 
 void run_dialogue(int fd, std::string_view text, fp::Column column) {
