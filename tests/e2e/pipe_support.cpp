@@ -1,0 +1,165 @@
+#include "pipe_support.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+
+namespace e2e::pipes {
+namespace {
+
+constexpr const char* kDepthLines[4] = {
+    "\nH = 0, q = 0.000000 mPa",
+    "\nH = 200, q = 2.000000 mPa",
+    "\nH = 1000, q = 10.000000 mPa",
+    "\nH = 6000, q = 60.000000 mPa",
+};
+
+// Started with a standard descriptor closed (as CI may do), the test binary would get that number
+// for a new pipe end, and dup2 onto the same number leaves its close-on-exec flag set: the program
+// would start with the descriptor closed. So closed standard descriptors become /dev/null first.
+[[maybe_unused]] const bool kStandardDescriptorsOpen = [] {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+  return true;
+}();
+
+void write_fully(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+}  // namespace
+
+std::string depth_and_strength(int i, std::string_view h1) {
+  return std::string(kDepthLines[i]) + "\nh1 = " + std::string(h1);
+}
+
+std::string stability(std::string_view h2) { return "\nh2 = " + std::string(h2) + "\n"; }
+
+std::string blocks(const Report& report, int depths) {
+  std::string text;
+  for (int i = 0; i < depths; ++i) text += depth_and_strength(i, report[i].h1) + stability(report[i].h2);
+  return text;
+}
+
+std::string dialogue_report(const Report& report) { return kDialoguePrompts + blocks(report); }
+
+std::string fault_report(std::string_view text) {
+  return "Floating point error: " + std::string(text) + ".\nAbnormal program termination\n";
+}
+
+void ignore_broken_pipes() { signal(SIGPIPE, SIG_IGN); }
+
+TempFile::TempFile() : path_(testing::TempDir() + "shellwall_out_XXXXXX") {
+  fd_ = mkostemp(path_.data(), O_CLOEXEC);
+}
+
+TempFile::~TempFile() {
+  if (fd_ >= 0) {
+    close(fd_);
+    unlink(path_.c_str());
+  }
+}
+
+std::string TempFile::contents() const {
+  std::string text;
+  char chunk[4096];
+  for (off_t at = 0;;) {
+    ssize_t got = pread(fd_, chunk, sizeof chunk, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return text;
+    text.append(chunk, static_cast<std::size_t>(got));
+    at += got;
+  }
+}
+
+void onto_stdout(const TempFile& file) { dup2(file.fd(), STDOUT_FILENO); }
+
+HeldInputRun::HeldInputRun(const TempFile& output, std::string_view first_input) {
+  int in[2], told[2];
+  if (pipe2(in, O_CLOEXEC) != 0) return;
+  if (pipe2(told, O_CLOEXEC) != 0) {
+    close(in[0]);
+    close(in[1]);
+    return;
+  }
+  input_ = in[1];
+  write_fully(input_, first_input);  // small: the pipe takes it before the program starts
+
+  Launch launch;
+  launch.timeout_ms = 15000;
+  const int read_end = in[0], out_fd = output.fd(), tell = told[1];
+  // The child tells its pid (the program's, after exec) once its descriptors are in place.
+  launch.in_child = [=] {
+    dup2(read_end, STDIN_FILENO);
+    dup2(out_fd, STDOUT_FILENO);
+    pid_t self = getpid();
+    if (write(tell, &self, sizeof self) != sizeof self) _exit(126);
+  };
+  runner_ = std::thread([this, launch] { outcome_ = run(launch); });
+
+  pollfd ready{told[0], POLLIN, 0};
+  pid_t child = -1;
+  if (poll(&ready, 1, 5000) == 1 && read(told[0], &child, sizeof child) == sizeof child) pid_ = child;
+  close(told[0]);
+  if (pid_ > 0) {  // otherwise the child may still need them; the run times out
+    close(told[1]);
+    close(read_end);
+  }
+}
+
+HeldInputRun::~HeldInputRun() {
+  if (input_ >= 0) close(input_);
+  if (runner_.joinable()) runner_.join();
+}
+
+bool HeldInputRun::waits_for_input(int timeout_ms) const {
+  const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    char line[64] = {};
+    ssize_t got = fd >= 0 ? read(fd, line, sizeof line - 1) : -1;
+    if (fd >= 0) close(fd);
+    // "0 0x0 ...": blocked in read(2) (number 0 on x86-64) on descriptor 0.
+    if (got > 0 && std::string_view(line).starts_with("0 0x0 ")) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+void HeldInputRun::send(std::string_view bytes) { write_fully(input_, bytes); }
+
+Outcome HeldInputRun::finish() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+  if (runner_.joinable()) runner_.join();
+  return outcome_;
+}
+
+bool can_see_blocked_reads() {
+  int fd = open("/proc/self/syscall", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char line[64];
+  bool readable = read(fd, line, sizeof line) > 0;
+  close(fd);
+  return readable;
+}
+
+}  // namespace e2e::pipes
