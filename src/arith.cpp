@@ -22,9 +22,7 @@ constexpr ext kDoubleOverflow = 0x1.fffffffffffff8p1023L;
 
 constexpr std::uint64_t kDefaultNanBits = 0xC000000000000000u;  // quiet bit and integer bit
 
-[[noreturn]] void invalid_operation() {
-  fault(current == Column::unit ? Fault::stack_fault : Fault::domain);
-}
+[[noreturn]] void invalid_operation() { fault(current == Column::unit ? Fault::stack_fault : Fault::domain); }
 
 // The software arithmetic examines its operands first: a NaN is an invalid operation.
 void check_operands(ext a, ext b) {

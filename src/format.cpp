@@ -14,7 +14,7 @@ constexpr int kDigitsMax = 40;
 
 std::size_t put_word(char* out, const char* word) {
   std::size_t length = std::strlen(word);
-  std::memcpy(out, word, length);
+  std::copy_n(word, length, out);  // the formatter's texts carry no NUL
   return length;
 }
 
@@ -69,8 +69,8 @@ std::size_t format_fixed6(double value, char* out) {
   char text[kFixedMax];
   std::size_t length = render_magnitude(std::fabs(value), text);
   // A rounded form of zero carries no sign, whatever the sign of the value.
-  bool rounds_to_zero = std::find_if(text, text + length, [](char c) { return c >= '1' && c <= '9'; }) ==
-                        text + length;
+  bool rounds_to_zero =
+      std::find_if(text, text + length, [](char c) { return c >= '1' && c <= '9'; }) == text + length;
   std::size_t n = 0;
   if (std::signbit(value) && !rounds_to_zero) out[n++] = '-';
   std::memcpy(out + n, text, length);

@@ -28,7 +28,7 @@
 namespace number {
 
 constexpr std::size_t kFixedMax = 1 + (DBL_MAX_10_EXP + 1) + 1 + 6;  // sign, digits, point, decimals
-constexpr std::size_t kIntMax = 1 + 19;                             // sign, digits of a 64-bit value
+constexpr std::size_t kIntMax = 1 + 19;                              // sign, digits of a 64-bit value
 
 std::size_t format_fixed6(double value, char* out);
 std::size_t format_int(long long value, char* out);

@@ -74,10 +74,10 @@ int main(int argc, char** argv) {
   fp::start_up();
 
   const std::int16_t H[4] = {0, 200, 1000, 6000};
-  float e = 2.06f;   // modulus of elasticity, 10^5 MPa
-  float d = 1176.0f; // yield limit, MPa
-  float D = 0.15f;   // diameter, m
-  float L = 0.59f;   // length, m
+  float e = 2.06f;    // modulus of elasticity, 10^5 MPa
+  float d = 1176.0f;  // yield limit, MPa
+  float D = 0.15f;    // diameter, m
+  float L = 0.59f;    // length, m
   const float N = 1.25f;
   const float n = 0.9f;
 

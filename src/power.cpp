@@ -47,9 +47,7 @@ ext math_error(int type, double x, double y, double substitute) {
   return load(error.retval);
 }
 
-bool is_small_integer(double y) {
-  return std::trunc(y) == y && std::fabs(y) <= kLargestSquaredExponent;
-}
+bool is_small_integer(double y) { return std::trunc(y) == y && std::fabs(y) <= kLargestSquaredExponent; }
 
 // x^n by repeated squaring: x, x^2, x^4, ... with a product for every bit of n.
 ext power_by_squaring(ext x, double y) {

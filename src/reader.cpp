@@ -125,7 +125,7 @@ fp::ext value_of(const Scanned& number) {
 PowerOfTen power_of_ten(int k) {
   // 10^k = 5^k * 2^k, with 5^k exact in 32-bit limbs, least significant first.
   constexpr int kLimbs = kExponentLimit * 2322 / 1000 / 32 + 2;  // log2(5) < 2.322
-  constexpr int kFivesPerStep = 13;  // 5^13 < 2^32
+  constexpr int kFivesPerStep = 13;                              // 5^13 < 2^32
   std::uint32_t limb[kLimbs] = {1};
   int used = 1;
   for (int left = k; left > 0;) {
