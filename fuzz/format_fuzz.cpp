@@ -27,8 +27,8 @@ constexpr int kDigits = 40;
 constexpr double kLongZeros = 1e300;  // "100000000000000005" and 283 zeros
 
 [[noreturn]] void fail(double value, std::string_view text, const char* what) {
-  std::fprintf(stderr, "format_fuzz: %a printed \"%.*s\": %s\n", value,
-               static_cast<int>(text.size()), text.data(), what);
+  std::fprintf(stderr, "format_fuzz: %a printed \"%.*s\": %s\n", value, static_cast<int>(text.size()),
+               text.data(), what);
   std::abort();
 }
 
@@ -46,7 +46,11 @@ void power_of_ten(mpq_t out, int k) {
   mpz_init(power);
   mpz_ui_pow_ui(power, 10, static_cast<unsigned long>(k < 0 ? -k : k));
   mpq_set_ui(out, 1, 1);
-  if (k < 0) mpq_set_den(out, power); else mpq_set_num(out, power);
+  if (k < 0) {
+    mpq_set_den(out, power);
+  } else {
+    mpq_set_num(out, power);
+  }
   mpz_clear(power);
 }
 
@@ -128,7 +132,7 @@ void check_finite(double value, std::string_view text) {
 }
 
 void check_special(double value, std::string_view text) {
-  const char* word = std::isinf(value)      ? (value < 0 ? "-INF" : "+INF")
+  const char* word = std::isinf(value)     ? (value < 0 ? "-INF" : "+INF")
                      : std::signbit(value) ? "-NAN"
                                            : "+NAN";
   if (text != word) fail(value, text, "not the word for an infinity or NaN");

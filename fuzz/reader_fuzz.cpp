@@ -65,8 +65,8 @@ struct Expected {
   int result = 0;
   Kind kind = Kind::finite;
   bool negative = false;
-  std::string mantissa;       // digits and point as written
-  int significant = 0;        // digits from the first one other than 0
+  std::string mantissa;  // digits and point as written
+  int significant = 0;   // digits from the first one other than 0
   int significant_before_point = 0;
   int zeros_after_point = 0;  // between the point and the first significant digit
   long exponent = 0;          // as written, saturated beyond the limit
@@ -109,8 +109,7 @@ std::size_t scan_exponent(std::string_view text, std::size_t at, Expected& x) {
 Expected scan_word(std::string_view text, std::size_t at, Expected x) {
   std::string_view word = text[at] == 'I' ? "INF" : "NAN";
   std::size_t matched = 0;
-  while (matched < word.size() && at + matched < text.size() &&
-         text[at + matched] == word[matched]) {
+  while (matched < word.size() && at + matched < text.size() && text[at + matched] == word[matched]) {
     ++matched;
   }
   x.result = matched == word.size() ? 1 : 0;
@@ -205,8 +204,8 @@ void check_stored(const Expected& x, float stored, fp::Column column, int read) 
 }
 
 // One read of the dialogue, checked; its result, or none when it faulted, which ends the run.
-std::optional<int> read_one(console::InStream& in, float& target, const Expected& x,
-                            fp::Column column, int read) {
+std::optional<int> read_one(console::InStream& in, float& target, const Expected& x, fp::Column column,
+                            int read) {
   const std::uint32_t before = std::bit_cast<std::uint32_t>(target);
   auto unchanged = [&] { return std::bit_cast<std::uint32_t>(target) == before; };
   int result = 0;
