@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <cerrno>
 #include <chrono>
@@ -34,16 +35,21 @@ std::vector<std::string> environment(const std::vector<std::string>& extra) {
   return block;
 }
 
-[[noreturn]] void exec_program(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-  std::vector<char*> argv{const_cast<char*>(SHELLWALL_BINARY)};
+[[noreturn]] void exec_file(const char* path, const std::vector<std::string>& args,
+                            const std::vector<std::string>& env) {
+  std::vector<char*> argv{const_cast<char*>(path)};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
   for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   signal(SIGPIPE, SIG_DFL);
-  execve(SHELLWALL_BINARY, argv.data(), envp.data());
+  execve(path, argv.data(), envp.data());
   _exit(127);
+}
+
+[[noreturn]] void exec_program(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  exec_file(SHELLWALL_BINARY, args, env);
 }
 
 void record_status(Outcome& outcome, int status) {
@@ -159,6 +165,26 @@ PtySession::PtySession(const std::vector<std::string>& env, const std::vector<st
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ == 0) exec_program(args, block);
   if (master_ >= 0) fcntl(master_, F_SETFD, FD_CLOEXEC);
+}
+
+// As forkpty, with the terminal's settings read before the fork, so that nothing of the program
+// can have touched them yet.
+PtySession::PtySession(const PtyLaunch& launch) {
+  std::vector<std::string> block = environment(launch.env);
+  std::string program = launch.program.empty() ? std::string(SHELLWALL_BINARY) : launch.program;
+  winsize size{24, 80, 0, 0};
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, launch.mode, &size) != 0) return;
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  tcgetattr(master_, &initial_);
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(master_);
+    if (login_tty(slave) != 0) _exit(126);
+    if (launch.in_child) launch.in_child();
+    exec_file(program.c_str(), launch.args, block);
+  }
+  close(slave);
 }
 
 PtySession::~PtySession() {

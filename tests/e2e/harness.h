@@ -36,10 +36,22 @@ Outcome run(const std::string& input, const std::vector<std::string>& env = {});
 // The text of a standard run up to the end of the report (prompt, four blocks, final line feed).
 extern const char* const kStandardReport;
 
+// What to run under a pseudo-terminal, and on what terminal.
+// Not an aggregate, so that PtySession({"NAME=value"}) still means an environment.
+struct PtyLaunch {
+  PtyLaunch() = default;
+  std::string program;                       // empty: shellwall
+  std::vector<std::string> env;              // extra NAME=value entries
+  std::vector<std::string> args;             // arguments after the program name
+  const termios* mode = nullptr;             // the terminal's settings at the start; nullptr: the system's
+  std::function<void()> in_child;            // runs in the child, on the terminal, just before exec
+};
+
 // The program on the slave side of a fresh pseudo-terminal, as its controlling terminal.
 class PtySession {
  public:
   explicit PtySession(const std::vector<std::string>& env = {}, const std::vector<std::string>& args = {});
+  explicit PtySession(const PtyLaunch& launch);
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -56,6 +68,8 @@ class PtySession {
   // line feeds as carriage return and line feed).
   const std::string& screen() const { return screen_; }
   termios settings() const;
+  // The terminal's settings as they were before the program started (PtyLaunch sessions).
+  const termios& initial_settings() const { return initial_; }
   pid_t pid() const { return pid_; }
   bool running();
   // Waits for the end of the program, reading its output meanwhile.
@@ -71,6 +85,7 @@ class PtySession {
   bool reaped_ = false;
   int status_ = 0;
   std::string screen_;
+  termios initial_{};
 };
 
 // What a terminal shows for text written by the program: each "\n" as "\r\n".
