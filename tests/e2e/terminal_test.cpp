@@ -1,0 +1,528 @@
+// The program under a real pseudo-terminal: the keystroke read in raw mode, the typed-value
+// dialogue in canonical mode, and the terminal's settings on every way out (a key, a signal, a
+// hang-up).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "harness.h"
+
+namespace {
+
+using e2e::PtyLaunch;
+using e2e::PtySession;
+
+const std::string kPrompt = "Use Standart!(1 - Y):";
+const std::string kEntry = "\r\nEnter Material Parametr's:\r\nE * 10^5 (mPa):";
+const std::string kLastLine = "h2 = 0.008277\r\n";
+
+// The four blocks of the standard report, as the terminal shows them after the first prompt.
+std::string report_on_screen() {
+  return e2e::on_terminal(std::string(e2e::kStandardReport).substr(kPrompt.size()));
+}
+
+termios system_default_mode() {
+  termios mode{};
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+    tcgetattr(slave, &mode);
+    close(slave);
+    close(master);
+  }
+  return mode;
+}
+
+// Differs from the system's defaults in fields that the raw read changes or that a reset to
+// "sane" settings would change, so that only restoring the saved settings brings them back.
+const termios& distinctive_mode() {
+  static const termios mode = [] {
+    termios m = system_default_mode();
+    m.c_cc[VMIN] = 3;
+    m.c_cc[VTIME] = 2;
+    m.c_cc[VERASE] = 8;
+    m.c_iflag |= IXANY;
+    return m;
+  }();
+  return mode;
+}
+
+testing::AssertionResult same_settings(const termios& after, const termios& before) {
+  std::ostringstream diff;
+  auto flags = [&](const char* name, tcflag_t now, tcflag_t was) {
+    if (now != was) diff << name << " 0x" << std::hex << was << " became 0x" << now << std::dec << "; ";
+  };
+  flags("c_iflag", after.c_iflag, before.c_iflag);
+  flags("c_oflag", after.c_oflag, before.c_oflag);
+  flags("c_cflag", after.c_cflag, before.c_cflag);
+  flags("c_lflag", after.c_lflag, before.c_lflag);
+  for (int i = 0; i < NCCS; ++i) {
+    if (after.c_cc[i] != before.c_cc[i]) {
+      diff << "c_cc[" << i << "] " << int{before.c_cc[i]} << " became " << int{after.c_cc[i]} << "; ";
+    }
+  }
+  if (diff.str().empty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << diff.str();
+}
+
+// A run ended by SIGQUIT must leave no core file behind.
+void no_core_dumps() {
+  rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+}
+
+// Every session starts on a terminal in distinctive_mode().
+std::unique_ptr<PtySession> start(PtyLaunch launch = {}) {
+  launch.mode = &distinctive_mode();
+  launch.in_child = [then = launch.in_child] {
+    no_core_dumps();
+    if (then) then();
+  };
+  return std::make_unique<PtySession>(launch);
+}
+
+std::unique_ptr<PtySession> start_probe() {
+  PtyLaunch launch;
+  launch.program = GETCH_PROBE_BINARY;
+  return start(launch);
+}
+
+// The state letter of /proc/<pid>/stat: 'T' when stopped.
+char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::size_t name_end = line.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= line.size()) return '?';
+  return line[name_end + 2];
+}
+
+bool wait_until_stopped(pid_t pid, int timeout_ms = 5000) {
+  for (int waited = 0; waited < timeout_ms; waited += 5) {
+    if (process_state(pid) == 'T') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// The standard-values prompt is up and the keystroke read waits for the key.
+void reach_first_key(PtySession& session) {
+  ASSERT_TRUE(session.wait_for_raw());
+  ASSERT_TRUE(session.wait_for(kPrompt));
+}
+
+// Key 1, the report, and the keystroke read of the final wait.
+void reach_final_wait(PtySession& session) {
+  ASSERT_NO_FATAL_FAILURE(reach_first_key(session));
+  session.send("1");
+  ASSERT_TRUE(session.wait_for(kLastLine)) << session.screen();
+  ASSERT_TRUE(session.wait_for_raw());
+}
+
+// A key other than 1, and the first value prompt, waiting for a typed line.
+void reach_first_value(PtySession& session) {
+  ASSERT_NO_FATAL_FAILURE(reach_first_key(session));
+  session.send("y");
+  ASSERT_TRUE(session.wait_for(kEntry)) << session.screen();
+  ASSERT_TRUE(session.wait_for_cooked());
+}
+
+// The final wait holds until a key arrives; that key ends the run normally, with the terminal
+// as it was before the run.
+void expect_final_wait_then_normal_end(PtySession& session) {
+  EXPECT_TRUE(session.wait_for_raw());
+  std::string screen = session.screen();
+  EXPECT_TRUE(session.stays_quiet(300)) << "the final wait did not wait";
+  session.send("x");
+  e2e::Outcome end = session.wait_exit();
+  EXPECT_FALSE(end.timed_out);
+  EXPECT_EQ(end.exit_code, 0);
+  EXPECT_EQ(end.signal, 0);
+  EXPECT_EQ(end.out, screen) << "the final key was shown, or something followed it";
+  EXPECT_TRUE(same_settings(session.settings(), session.initial_settings()));
+}
+
+// Cases of a table are named, in test names and in messages, by their name field.
+constexpr auto by_name = [](const auto& info) { return std::string(info.param.name); };
+
+template <typename Case>
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// ---------------------------------------------------------------------------------------------
+// The standard run: the prompt while the key is awaited, the report, the final wait, any key.
+
+struct TypedKey {
+  const char* name;
+  const char* keys;  // what the terminal sends for it
+};
+
+class TerminalStandardRun : public testing::TestWithParam<TypedKey> {};
+
+TEST_P(TerminalStandardRun, PromptThenReportThenAnyKeyEndsItNormallyWithTheTerminalRestored) {
+  auto session = start();
+  ASSERT_NO_FATAL_FAILURE(reach_first_key(*session));
+  EXPECT_TRUE(session->stays_quiet(200)) << "the key was not awaited";
+  EXPECT_EQ(session->screen(), kPrompt);
+
+  session->send("1");
+  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
+  ASSERT_TRUE(session->wait_for_raw());
+  EXPECT_TRUE(session->stays_quiet(300)) << "the final wait did not wait";
+  EXPECT_EQ(session->screen(), kPrompt + report_on_screen()) << "the key 1 was echoed";
+
+  session->send(GetParam().keys);
+  e2e::Outcome end = session->wait_exit();
+  EXPECT_FALSE(end.timed_out);
+  EXPECT_EQ(end.signal, 0);
+  EXPECT_EQ(end.exit_code, 0);
+  EXPECT_EQ(end.out, kPrompt + report_on_screen());
+  EXPECT_TRUE(same_settings(session->settings(), session->initial_settings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalStandardRun,
+                         testing::Values(TypedKey{"PlainLetter", "x"}, TypedKey{"CursorKey", "\x1b[A"},
+                                         TypedKey{"InterruptKeyIsAKey", "\x03"},
+                                         TypedKey{"SuspendKeyIsAKey", "\x1a"},
+                                         TypedKey{"QuitKeyIsAKey", "\x1c"}, TypedKey{"EscapeAlone", "\x1b"}),
+                         by_name);
+
+// ---------------------------------------------------------------------------------------------
+// Key codes, through a program that prints what every keystroke read returns.
+
+struct KeyCode {
+  const char* name;
+  const char* keys;
+  int code;
+};
+
+class TerminalKeyCode : public testing::TestWithParam<KeyCode> {};
+
+// The next key read gets the next key typed: nothing of a sequence is left over, nothing is
+// echoed, and no key is taken as a signal or as flow control.
+TEST_P(TerminalKeyCode, GivesItsCodeUnechoedAndLeavesNothingForTheNextRead) {
+  const KeyCode& key = GetParam();
+  auto session = start_probe();
+  ASSERT_TRUE(session->wait_for_raw());
+  session->send(key.keys);
+  std::string first = std::to_string(key.code) + "\r\n";
+  ASSERT_TRUE(session->wait_for(first)) << session->screen();
+  ASSERT_TRUE(session->wait_for_raw());
+  session->send("z");
+  ASSERT_TRUE(session->wait_for("122\r\n")) << session->screen();
+  EXPECT_EQ(session->screen(), first + "122\r\n");
+  EXPECT_TRUE(session->running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, TerminalKeyCode,
+    testing::Values(KeyCode{"Letter", "y", 121}, KeyCode{"DigitOne", "1", 49},
+                    KeyCode{"InterruptKeyIsThree", "\x03", 3}, KeyCode{"EnterIsCarriageReturn", "\r", 13},
+                    KeyCode{"EscapeAloneAfterThePause", "\x1b", 27}, KeyCode{"SuspendKey", "\x1a", 26},
+                    KeyCode{"StopOutputKey", "\x13", 19}, KeyCode{"StartOutputKey", "\x11", 17},
+                    KeyCode{"QuitKey", "\x1c", 28}, KeyCode{"EndOfInputKey", "\x04", 4},
+                    KeyCode{"LiteralNextKey", "\x16", 22}, KeyCode{"DiscardKey", "\x0f", 15},
+                    KeyCode{"EraseKey", "\x7f", 127}, KeyCode{"CursorUp", "\x1b[A", 0},
+                    KeyCode{"CursorUpApplicationMode", "\x1bOA", 0},
+                    KeyCode{"CtrlCursorUpWithParameters", "\x1b[1;5A", 0},
+                    KeyCode{"FunctionKeyF1", "\x1bOP", 0}, KeyCode{"FunctionKeyF5", "\x1b[15~", 0},
+                    KeyCode{"LinuxConsoleF1", "\x1b[[A", 0}, KeyCode{"AltKey", "\x1bx", 0},
+                    KeyCode{"TwoByteCharacterGivesItsLeadByte", "\xc3\xa9", 0xc3},
+                    KeyCode{"ThreeByteCharacterGivesItsLeadByte", "\xe2\x82\xac", 0xe2},
+                    KeyCode{"FourByteCharacterGivesItsLeadByte", "\xf0\x9f\x98\x80", 0xf0}),
+    by_name);
+
+// ---------------------------------------------------------------------------------------------
+// The dialogue: typed lines in canonical mode, echoed, several values to a line.
+
+TEST(TerminalDialogue, TwoValuesOnALineServeTwoPromptsAndTheThirdWaits) {
+  auto session = start();
+  ASSERT_NO_FATAL_FAILURE(reach_first_value(*session));
+  EXPECT_TRUE(session->stays_quiet(200)) << "the first value was not awaited";
+  session->send("2.06 1176\r");
+  ASSERT_TRUE(session->wait_for("D (m):")) << session->screen();
+  EXPECT_TRUE(session->stays_quiet(300)) << "the diameter was not awaited";
+  std::string typed = kPrompt + kEntry + "2.06 1176\r\nlim tek (mPa):D (m):";
+  EXPECT_EQ(session->screen(), typed);
+
+  session->send("0.15 0.59\r");
+  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
+  EXPECT_EQ(session->screen(), typed + "0.15 0.59\r\nL (m):" + report_on_screen());
+  expect_final_wait_then_normal_end(*session);
+}
+
+TEST(TerminalDialogue, EnterAloneKeepsWaitingAndEndOfInputKeepsTheStandardValues) {
+  auto session = start();
+  ASSERT_NO_FATAL_FAILURE(reach_first_value(*session));
+  session->send("\r");
+  ASSERT_TRUE(session->wait_for(kEntry + "\r\n"));
+  EXPECT_TRUE(session->stays_quiet(300)) << "Enter alone ended the wait for the value";
+  session->send("2.06\r");
+  ASSERT_TRUE(session->wait_for("lim tek (mPa):")) << session->screen();
+  EXPECT_TRUE(session->stays_quiet(200)) << "the yield limit was not awaited";
+
+  session->send("\x04");  // the end-of-input key
+  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
+  EXPECT_EQ(session->screen(),
+            kPrompt + kEntry + "\r\n2.06\r\nlim tek (mPa):D (m):L (m):" + report_on_screen());
+  expect_final_wait_then_normal_end(*session);
+}
+
+struct LeftoverLine {
+  const char* name;
+  const char* line;
+};
+
+class TerminalLeftoverInput : public testing::TestWithParam<LeftoverLine> {};
+
+// What the value reads leave unread stays in the stream's buffer; the final wait reads the
+// terminal and waits for a fresh key.
+TEST_P(TerminalLeftoverInput, IsNotTakenForTheFinalKey) {
+  auto session = start();
+  ASSERT_NO_FATAL_FAILURE(reach_first_value(*session));
+  session->send(std::string(GetParam().line) + "\r");
+  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
+  EXPECT_EQ(session->screen(),
+            kPrompt + kEntry + GetParam().line + "\r\nlim tek (mPa):D (m):L (m):" + report_on_screen());
+  expect_final_wait_then_normal_end(*session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalLeftoverInput,
+                         testing::Values(LeftoverLine{"SurplusValues", "2.06 1176 0.15 0.59 7 8"},
+                                         LeftoverLine{"NoNumber", "abc"}),
+                         by_name);
+
+class TerminalKeyToTheDialogue : public testing::TestWithParam<TypedKey> {};
+
+// Every key but 1 asks for the values, and nothing of the key reaches the first value: the
+// first prompt waits for a line.
+TEST_P(TerminalKeyToTheDialogue, AsksForTheValuesAndLeavesNothingInTheFirstLine) {
+  auto session = start();
+  ASSERT_NO_FATAL_FAILURE(reach_first_key(*session));
+  session->send(GetParam().keys);
+  ASSERT_TRUE(session->wait_for(kEntry)) << session->screen();
+  EXPECT_TRUE(session->stays_quiet(300)) << "the first value was not awaited";
+  session->send("2.06 1176 0.15 0.59\r");
+  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
+  EXPECT_EQ(session->screen(),
+            kPrompt + kEntry + "2.06 1176 0.15 0.59\r\nlim tek (mPa):D (m):L (m):" + report_on_screen());
+  expect_final_wait_then_normal_end(*session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalKeyToTheDialogue,
+                         testing::Values(TypedKey{"CursorKey", "\x1b[A"}, TypedKey{"FunctionKey", "\x1b[15~"},
+                                         TypedKey{"EscapeAlone", "\x1b"}, TypedKey{"InterruptKey", "\x03"},
+                                         TypedKey{"Enter", "\r"}, TypedKey{"TwoByteCharacter", "\xc3\xa9"}),
+                         by_name);
+
+// ---------------------------------------------------------------------------------------------
+// Signals while the keystroke read has the terminal in raw mode.
+
+struct SignalCase {
+  const char* name;
+  int signo;
+  bool at_final_wait;
+};
+
+class TerminalSignalDuringKeyRead : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(TerminalSignalDuringKeyRead, RestoresTheTerminalThenDiesByThatSignal) {
+  auto session = start();
+  if (GetParam().at_final_wait) {
+    ASSERT_NO_FATAL_FAILURE(reach_final_wait(*session));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(reach_first_key(*session));
+  }
+  ASSERT_EQ(kill(session->pid(), GetParam().signo), 0);
+  e2e::Outcome end = session->wait_exit();
+  EXPECT_FALSE(end.timed_out);
+  EXPECT_EQ(end.signal, GetParam().signo) << "exit status " << end.exit_code;
+  EXPECT_TRUE(same_settings(session->settings(), session->initial_settings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalSignalDuringKeyRead,
+                         testing::Values(SignalCase{"InterruptAtFirstKey", SIGINT, false},
+                                         SignalCase{"TerminateAtFirstKey", SIGTERM, false},
+                                         SignalCase{"HangUpAtFirstKey", SIGHUP, false},
+                                         SignalCase{"QuitAtFirstKey", SIGQUIT, false},
+                                         SignalCase{"InterruptAtFinalWait", SIGINT, true},
+                                         SignalCase{"TerminateAtFinalWait", SIGTERM, true},
+                                         SignalCase{"HangUpAtFinalWait", SIGHUP, true},
+                                         SignalCase{"QuitAtFinalWait", SIGQUIT, true}),
+                         by_name);
+
+// Under a job-control shell the program's process group has a parent in the session (the
+// shell); a group without one is orphaned, and the system discards stop signals sent to it.
+// This puts a second member into the program's group, a child of a helper in a group of its
+// own, and returns once it has joined. Both helpers end when the session does.
+void run_as_a_shell_job() {
+  pid_t group = getpid();
+  int joined[2];
+  if (pipe(joined) != 0) _exit(125);
+  if (fork() == 0) {
+    setpgid(0, 0);
+    int quiet = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) dup2(quiet, fd);  // hold no descriptor of the terminal
+    pid_t member = fork();
+    if (member == 0) {
+      setpgid(0, group);
+      char byte = 1;
+      if (write(joined[1], &byte, 1) != 1) _exit(125);
+      alarm(120);  // a bound, should the session's hang-up never come
+      for (;;) pause();
+    }
+    while (waitpid(member, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    _exit(0);
+  }
+  close(joined[1]);
+  char byte = 0;
+  while (read(joined[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+  close(joined[0]);
+}
+
+// The helpers of run_as_a_shell_job() outlive the program; this process adopts and reaps them,
+// as nothing else may (the system's first process need not reap at all).
+class ReapsShellJobHelpers {
+ public:
+  ReapsShellJobHelpers() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+  ~ReapsShellJobHelpers() {
+    for (int waited = 0; waited < 5000; waited += 5) {
+      pid_t reaped = waitpid(-1, nullptr, WNOHANG);
+      if (reaped < 0 && errno == ECHILD) break;
+      if (reaped <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+  }
+  ReapsShellJobHelpers(const ReapsShellJobHelpers&) = delete;
+  ReapsShellJobHelpers& operator=(const ReapsShellJobHelpers&) = delete;
+};
+
+TEST(TerminalStopSignal, StopsWithTheTerminalRestoredAndResumesTheRawReadOnContinue) {
+  ReapsShellJobHelpers helpers;  // declared first: ends after the session
+  PtyLaunch launch;
+  launch.in_child = run_as_a_shell_job;
+  auto session = start(launch);
+  ASSERT_NO_FATAL_FAILURE(reach_first_key(*session));
+
+  ASSERT_EQ(kill(session->pid(), SIGTSTP), 0);
+  ASSERT_TRUE(wait_until_stopped(session->pid())) << "state " << process_state(session->pid());
+  EXPECT_TRUE(same_settings(session->settings(), session->initial_settings()));
+
+  ASSERT_EQ(kill(session->pid(), SIGCONT), 0);
+  ASSERT_TRUE(session->wait_for_raw());
+  EXPECT_TRUE(session->stays_quiet(300)) << "the read did not resume";
+  session->send("1");
+  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
+  EXPECT_EQ(session->screen(), kPrompt + report_on_screen());
+  expect_final_wait_then_normal_end(*session);
+}
+
+TEST(TerminalStopSignal, InAnOrphanedGroupItIsDiscardedAndTheRawReadGoesOn) {
+  auto session = start();
+  ASSERT_NO_FATAL_FAILURE(reach_first_key(*session));
+  ASSERT_EQ(kill(session->pid(), SIGTSTP), 0);
+  EXPECT_TRUE(session->stays_quiet(300));
+  EXPECT_NE(process_state(session->pid()), 'T');
+  ASSERT_TRUE(session->wait_for_raw());
+  session->send("1");
+  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
+  expect_final_wait_then_normal_end(*session);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys typed into a value line in canonical mode take the system's default action.
+
+struct TypedSignal {
+  const char* name;
+  const char* key;
+  int signo;
+};
+
+class TerminalKeyWhileTypingAValue : public testing::TestWithParam<TypedSignal> {};
+
+TEST_P(TerminalKeyWhileTypingAValue, EndsTheProgramByItsSignal) {
+  auto session = start();
+  ASSERT_NO_FATAL_FAILURE(reach_first_value(*session));
+  session->send("2.0");
+  ASSERT_TRUE(session->wait_for(kEntry + "2.0"));
+  session->send(GetParam().key);
+  e2e::Outcome end = session->wait_exit();
+  EXPECT_FALSE(end.timed_out);
+  EXPECT_EQ(end.signal, GetParam().signo) << "exit status " << end.exit_code;
+  EXPECT_TRUE(same_settings(session->settings(), session->initial_settings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalKeyWhileTypingAValue,
+                         testing::Values(TypedSignal{"InterruptKey", "\x03", SIGINT},
+                                         TypedSignal{"QuitKey", "\x1c", SIGQUIT}),
+                         by_name);
+
+// ---------------------------------------------------------------------------------------------
+// The terminal hangs up: the program ends, without hanging and without a busy loop.
+
+enum class Waiting { kFirstKey, kValueLine, kFinalWait };
+
+struct HangUpCase {
+  const char* name;
+  Waiting waiting;
+  bool hang_up_signal_ignored;  // as under nohup: the program sees only the end of input
+};
+
+class TerminalHangUp : public testing::TestWithParam<HangUpCase> {};
+
+double children_cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+TEST_P(TerminalHangUp, EndsTheProgramPromptlyWithoutSpinning) {
+  const HangUpCase& c = GetParam();
+  double cpu_before = children_cpu_seconds();
+  PtyLaunch launch;
+  if (c.hang_up_signal_ignored) launch.in_child = [] { signal(SIGHUP, SIG_IGN); };
+  auto session = start(launch);
+  switch (c.waiting) {
+    case Waiting::kFirstKey: ASSERT_NO_FATAL_FAILURE(reach_first_key(*session)); break;
+    case Waiting::kValueLine: ASSERT_NO_FATAL_FAILURE(reach_first_value(*session)); break;
+    case Waiting::kFinalWait: ASSERT_NO_FATAL_FAILURE(reach_final_wait(*session)); break;
+  }
+  session->hang_up();
+  e2e::Outcome end = session->wait_exit(3000);
+  EXPECT_FALSE(end.timed_out) << "still running after the hang-up";
+  if (c.hang_up_signal_ignored) {
+    EXPECT_EQ(end.exit_code, 0) << "signal " << end.signal;
+  } else {
+    EXPECT_TRUE(end.signal == SIGHUP || end.exit_code == 0)
+        << "signal " << end.signal << ", exit status " << end.exit_code;
+  }
+  // A bound that only a busy loop reaches; the whole run needs a few milliseconds.
+  EXPECT_LT(children_cpu_seconds() - cpu_before, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalHangUp,
+                         testing::Values(HangUpCase{"AtFirstKey", Waiting::kFirstKey, false},
+                                         HangUpCase{"AtValueLine", Waiting::kValueLine, false},
+                                         HangUpCase{"AtFinalWait", Waiting::kFinalWait, false},
+                                         HangUpCase{"AtFirstKeyUnderNohup", Waiting::kFirstKey, true},
+                                         HangUpCase{"AtValueLineUnderNohup", Waiting::kValueLine, true},
+                                         HangUpCase{"AtFinalWaitUnderNohup", Waiting::kFinalWait, true}),
+                         by_name);
+
+}  // namespace
