@@ -19,6 +19,8 @@ constexpr int kTimedOut = -2;
 constexpr int kInterrupted = -3;
 
 volatile std::sig_atomic_t caught_signal = 0;
+// A byte read while looking for the rest of a UTF-8 character that turned out to be a key of its own.
+int pending_byte = -1;
 
 extern "C" void record_signal(int signo) { caught_signal = signo; }
 
@@ -74,13 +76,20 @@ int utf8_tail_length(int lead) {
   return 0;
 }
 
+bool is_utf8_continuation(int b) { return b >= 0x80 && b <= 0xBF; }
+
 int read_key(int fd, const sigset_t& wait_mask) {
-  int c = wait_byte(fd, -1, wait_mask);
+  int c = pending_byte >= 0 ? pending_byte : wait_byte(fd, -1, wait_mask);
+  pending_byte = -1;
   if (c == kEscape) return finish_escape(fd, wait_mask);
   for (int tail = utf8_tail_length(c); tail > 0; --tail) {
     int b = wait_byte(fd, kSequencePauseMs, wait_mask);
     if (b == kInterrupted) return kInterrupted;
     if (b < 0) break;
+    if (!is_utf8_continuation(b)) {
+      pending_byte = b;  // the next key, typed at once: the next read begins with it
+      break;
+    }
   }
   return c;
 }

@@ -7,10 +7,10 @@
 // Enter 13, Esc 27, Ctrl-Z 26, Ctrl-S 19, Ctrl-Q 17, Ctrl-\ 28. A key that the terminal sends as an
 // escape sequence (cursor, function and Alt keys) gives 0, and the rest of its sequence is consumed;
 // a lone Esc is told from a sequence by a pause of kSequencePauseMs. A UTF-8 character gives its
-// first byte, the rest consumed. The terminal's settings are changed for the read alone and
-// restored before getch() returns. SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGTSTP arriving during the
-// read restores them first and then takes its usual course; after a stop and SIGCONT the read
-// resumes, in raw mode again.
+// first byte, its continuation bytes consumed (a key typed at once after it is the next key). The terminal's
+// settings are changed for the read alone and restored before getch() returns. SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT or SIGTSTP arriving during the read restores them first and then takes its usual course; after a
+// stop and SIGCONT the read resumes, in raw mode again.
 //
 // Not a terminal: the next byte of descriptor 0, read directly, never from console::InStream's
 // buffer.

@@ -245,6 +245,19 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCode{"FourByteCharacterGivesItsLeadByte", "\xf0\x9f\x98\x80", 0xf0}),
     by_name);
 
+// Only continuation bytes belong to a character: a key typed at once after a lead byte is a key
+// of its own, and an escape sequence after it is still one key.
+TEST(TerminalKeyCode, AKeyRightAfterALeadByteIsTheNextKey) {
+  auto session = start_probe();
+  ASSERT_TRUE(session->wait_for_raw());
+  session->send("\xc3z\xc3\x1b[A");
+  ASSERT_TRUE(session->wait_for("195\r\n122\r\n195\r\n0\r\n")) << session->screen();
+  ASSERT_TRUE(session->wait_for_raw());
+  session->send("y");
+  ASSERT_TRUE(session->wait_for("121\r\n")) << session->screen();
+  EXPECT_EQ(session->screen(), "195\r\n122\r\n195\r\n0\r\n121\r\n");
+}
+
 // ---------------------------------------------------------------------------------------------
 // The dialogue: typed lines in canonical mode, echoed, several values to a line.
 
