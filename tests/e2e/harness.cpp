@@ -52,6 +52,21 @@ std::vector<std::string> environment(const std::vector<std::string>& extra) {
   exec_file(SHELLWALL_BINARY, args, env);
 }
 
+// Started with a standard descriptor closed (as CI may start it), the test process would hand that
+// number to the next pipe or file it opens, and the program would start without it. So closed
+// standard descriptors become /dev/null first.
+[[maybe_unused]] const bool kStandardDescriptorsOpen = [] {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+  return true;
+}();
+
 void record_status(Outcome& outcome, int status) {
   if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
@@ -67,6 +82,7 @@ const char* const kStandardReport =
     "\nH = 6000, q = 60.000000 mPa\nh1 = 0.004941\nh2 = 0.008277\n";
 
 Outcome run(const Launch& launch) {
+  signal(SIGPIPE, SIG_IGN);  // the program may end before it has taken all of its input
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     return Outcome{"", "pipe failed", -1, 0, false};

@@ -95,10 +95,7 @@ const HostileCase kHostileCases[] = {
      "", 0},
 };
 
-class HostileSurroundings : public testing::TestWithParam<HostileCase> {
- protected:
-  void SetUp() override { e2e::pipes::ignore_broken_pipes(); }  // the program may end before its input is sent
-};
+class HostileSurroundings : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileSurroundings, RunEndsAsTheFailedCallsLetIt) {
   const HostileCase& c = GetParam();
@@ -178,10 +175,7 @@ const BadInput kBadInputs[] = {
     {"SeveralMiBOfEveryByteLeftUnread", "y" + kTyped + several_mib(bytes_from(0, 255)), kTypedValues},
 };
 
-class HostileInput : public testing::TestWithParam<BadInput> {
- protected:
-  void SetUp() override { e2e::pipes::ignore_broken_pipes(); }  // the program may end before all is sent
-};
+class HostileInput : public testing::TestWithParam<BadInput> {};
 
 TEST_P(HostileInput, EndsNormallyWithTheReportOfTheValuesRead) {
   e2e::Launch launch;

@@ -20,21 +20,6 @@ constexpr const char* kDepthLines[4] = {
     "\nH = 6000, q = 60.000000 mPa",
 };
 
-// Started with a standard descriptor closed (as CI may do), the test binary would get that number
-// for a new pipe end, and dup2 onto the same number leaves its close-on-exec flag set: the program
-// would start with the descriptor closed. So closed standard descriptors become /dev/null first.
-[[maybe_unused]] const bool kStandardDescriptorsOpen = [] {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    int null = open("/dev/null", O_RDWR);
-    if (null >= 0 && null != fd) {
-      dup2(null, fd);
-      close(null);
-    }
-  }
-  return true;
-}();
-
 void write_fully(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t put = write(fd, bytes.data(), bytes.size());
@@ -63,8 +48,6 @@ std::string dialogue_report(const Report& report) { return kDialoguePrompts + bl
 std::string fault_report(std::string_view text) {
   return "Floating point error: " + std::string(text) + ".\nAbnormal program termination\n";
 }
-
-void ignore_broken_pipes() { signal(SIGPIPE, SIG_IGN); }
 
 TempFile::TempFile() : path_(testing::TempDir() + "shellwall_out_XXXXXX") {
   fd_ = mkostemp(path_.data(), O_CLOEXEC);
@@ -100,6 +83,7 @@ HeldInputRun::HeldInputRun(const TempFile& output, std::string_view first_input)
     return;
   }
   input_ = in[1];
+  signal(SIGPIPE, SIG_IGN);          // the program may be gone before a later send
   write_fully(input_, first_input);  // small: the pipe takes it before the program starts
 
   Launch launch;

@@ -46,9 +46,6 @@ std::string dialogue_report(const Report& report);
 // "Floating point error: <text>.\n" and the abnormal end's message.
 std::string fault_report(std::string_view text);
 
-// Lets writes to a pipe whose reader has gone fail with EPIPE instead of ending the test.
-void ignore_broken_pipes();
-
 // An empty file under the test's temporary directory, removed at the end of the test.
 class TempFile {
  public:

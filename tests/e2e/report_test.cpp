@@ -41,7 +41,6 @@ TEST(PipeStandardRun, OutputToAFileIsTheSameText) {
 // during the final wait.
 TEST(PipeStandardRun, OutputToAFileArrivesOnlyAtTheEnd) {
   if (!e2e::pipes::can_see_blocked_reads()) GTEST_SKIP() << "/proc/<pid>/syscall is not readable here";
-  e2e::pipes::ignore_broken_pipes();
   e2e::pipes::TempFile file;
   e2e::pipes::HeldInputRun run(file, "y");
   ASSERT_TRUE(run.started());
