@@ -39,6 +39,9 @@ struct FixedCase {
   std::string text;
 };
 
+// The rule names the case: CTest's names stay the same from build to build.
+void PrintTo(const FixedCase& c, std::ostream* os) { *os << c.rule; }
+
 class FormatFixed6 : public testing::TestWithParam<FixedCase> {};
 
 TEST_P(FormatFixed6, PrintsTheRoundedExactValue) {

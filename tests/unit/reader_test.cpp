@@ -89,6 +89,9 @@ struct ReadCase {
   std::string_view left;
 };
 
+// The rule names the case: CTest's names stay the same from build to build.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.rule; }
+
 class ReaderRead : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReaderRead, StoresAndLeaves) {
@@ -246,6 +249,8 @@ struct ScanCase {
   int before_point;
   int exponent;
 };
+
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.rule; }
 
 class ReaderScan : public testing::TestWithParam<ScanCase> {};
 
