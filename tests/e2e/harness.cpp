@@ -248,7 +248,8 @@ bool PtySession::wait_for(std::string_view text, int timeout_ms) {
 bool PtySession::stays_quiet(int quiet_ms) {
   std::size_t before = screen_.size();
   auto deadline = Clock::now() + std::chrono::milliseconds(quiet_ms);
-  while (remaining_ms(deadline) > 0) read_available(remaining_ms(deadline) < 20 ? remaining_ms(deadline) : 20);
+  while (remaining_ms(deadline) > 0)
+    read_available(remaining_ms(deadline) < 20 ? remaining_ms(deadline) : 20);
   return screen_.size() == before && running();
 }
 

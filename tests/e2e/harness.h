@@ -3,8 +3,8 @@
 // carry a variable named "87"); "87" is removed from the inherited environment first.
 #pragma once
 
-#include <termios.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <functional>
 #include <string>
@@ -22,11 +22,11 @@ struct Outcome {
 };
 
 struct Launch {
-  std::string input;                         // written to standard input, which is then closed
-  std::vector<std::string> env;              // extra NAME=value entries
-  std::vector<std::string> args;             // arguments after the program name
-  std::function<void()> in_child;            // runs in the child just before exec (after the pipes are set)
-  int timeout_ms = 10000;                    // then the child is killed and timed_out is set
+  std::string input;               // written to standard input, which is then closed
+  std::vector<std::string> env;    // extra NAME=value entries
+  std::vector<std::string> args;   // arguments after the program name
+  std::function<void()> in_child;  // runs in the child just before exec (after the pipes are set)
+  int timeout_ms = 10000;          // then the child is killed and timed_out is set
 };
 
 // Standard input, output and error are pipes; output and error are read whole.
@@ -40,11 +40,11 @@ extern const char* const kStandardReport;
 // Not an aggregate, so that PtySession({"NAME=value"}) still means an environment.
 struct PtyLaunch {
   PtyLaunch() = default;
-  std::string program;                       // empty: shellwall
-  std::vector<std::string> env;              // extra NAME=value entries
-  std::vector<std::string> args;             // arguments after the program name
-  const termios* mode = nullptr;             // the terminal's settings at the start; nullptr: the system's
-  std::function<void()> in_child;            // runs in the child, on the terminal, just before exec
+  std::string program;             // empty: shellwall
+  std::vector<std::string> env;    // extra NAME=value entries
+  std::vector<std::string> args;   // arguments after the program name
+  const termios* mode = nullptr;   // the terminal's settings at the start; nullptr: the system's
+  std::function<void()> in_child;  // runs in the child, on the terminal, just before exec
 };
 
 // The program on the slave side of a fresh pseudo-terminal, as its controlling terminal.

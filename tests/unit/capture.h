@@ -15,9 +15,7 @@
 
 namespace fp {
 // Failure messages name the code by its number.
-inline void PrintTo(Fault code, std::ostream* os) {
-  *os << "fault code " << static_cast<int>(code);
-}
+inline void PrintTo(Fault code, std::ostream* os) { *os << "fault code " << static_cast<int>(code); }
 }  // namespace fp
 
 namespace testing_support {

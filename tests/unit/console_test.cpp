@@ -32,7 +32,9 @@ TEST(InStream, CarriageReturnsAreDroppedWhereverTheyStand) {
 }
 
 TEST(InStream, CtrlZEndsTheInputAfterTheBytesBeforeIt) {
-  int fd = bytes_fd("12\x1a" "34");
+  int fd = bytes_fd(
+      "12\x1a"
+      "34");
   console::InStream in(fd);
   EXPECT_EQ(drain(in), "12");
   EXPECT_EQ(in.get(), console::InStream::kEnd);  // sticky
@@ -57,7 +59,8 @@ TEST(InStream, EndOfInputIsStickyAndPushBackHoldsOneCharacter) {
 
 TEST(InStream, AllBytesAboveTheBufferAndHighBytesArrive) {
   std::string bytes;
-  for (int i = 0; i < 3 * 512 + 7; ++i) bytes += static_cast<char>(i % 256 == 13 || i % 256 == 26 ? 0 : i % 256);
+  for (int i = 0; i < 3 * 512 + 7; ++i)
+    bytes += static_cast<char>(i % 256 == 13 || i % 256 == 26 ? 0 : i % 256);
   int fd = bytes_fd(bytes);
   console::InStream in(fd);
   EXPECT_EQ(drain(in), bytes);

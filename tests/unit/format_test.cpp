@@ -135,7 +135,8 @@ std::string reference_fixed6(double value) {
     std::snprintf(text, sizeof text, "%.*f", decimals, magnitude);
     digits = std::string(text) + (decimals == 0 ? "." : "") + std::string(6 - decimals, '0');
   } else {  // the 18 digits, then zeros up to the point
-    digits = std::string(1, text[0]) + std::string(text + 2, 17) + std::string(exponent - 17, '0') + ".000000";
+    digits =
+        std::string(1, text[0]) + std::string(text + 2, 17) + std::string(exponent - 17, '0') + ".000000";
   }
   auto digit_count = [&] { return digits.size() - (digits.find('.') != std::string::npos ? 1 : 0); };
   while (digit_count() > 40 && digits.find('.') != std::string::npos) {
@@ -155,8 +156,9 @@ class Sweep {
     std::string got = fixed6(value);
     if (got == expected) return;
     if (++mismatches_ <= 10) {
-      ADD_FAILURE() << std::hexfloat << value << " (bits 0x" << std::hex << std::bit_cast<std::uint64_t>(value)
-                    << "): got \"" << got << "\", expected \"" << expected << "\"";
+      ADD_FAILURE() << std::hexfloat << value << " (bits 0x" << std::hex
+                    << std::bit_cast<std::uint64_t>(value) << "): got \"" << got << "\", expected \""
+                    << expected << "\"";
     }
   }
   void around(double center, int steps) {  // center and `steps` neighbours on each side

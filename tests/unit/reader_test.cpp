@@ -163,11 +163,27 @@ const ReadCase kReadCases[] = {
     {"DigitsAfterTheEighteenthAreDroppedWithoutRounding", "1000000049877224874049537", 1, 0x6753C21C, 0, ""},
     {"EmptyInputIsEndOfInput", "", EOF, kUnchanged, 0, ""},
     {"WhiteSpaceOnlyIsEndOfInput", " \t\n\v\f\r ", EOF, kUnchanged, 0, ""},
-    {"CtrlZIsEndOfInput", "  \x1A" "5", EOF, kUnchanged, 0, ""},
-    {"CtrlZEndsTheNumber", "7\x1A" "8", 1, 0x40E00000, 0, ""},
-    {"NulIsNoWhiteSpace", "\0" "5"sv, 0, kUnchanged, 0, "\0" "5"sv},
+    {"CtrlZIsEndOfInput",
+     "  \x1A"
+     "5",
+     EOF, kUnchanged, 0, ""},
+    {"CtrlZEndsTheNumber",
+     "7\x1A"
+     "8",
+     1, 0x40E00000, 0, ""},
+    {"NulIsNoWhiteSpace",
+     "\0"
+     "5"sv,
+     0, kUnchanged, 0,
+     "\0"
+     "5"sv},
     {"NulEndsTheNumber", "7\0"sv, 1, 0x40E00000, 0, "\0"sv},
-    {"HighByteIsNoWhiteSpace", "\xA0" "5", 0, kUnchanged, 0, "\xA0" "5"},
+    {"HighByteIsNoWhiteSpace",
+     "\xA0"
+     "5",
+     0, kUnchanged, 0,
+     "\xA0"
+     "5"},
     {"HighByteEndsTheNumber", "7\xFF", 1, 0x40E00000, 0, "\xFF"},
 };
 
@@ -269,7 +285,8 @@ TEST_P(ReaderScan, Parts) {
 const ScanCase kScanCases[] = {
     {"ZerosAfterThePointBeforeTheFirstDigitMakePNegative", "0.00012345e3", false, 12345, 5, -3, 3},
     {"LeadingZerosBeforeThePointDoNotCount", "007.50", false, 750, 3, 1, 0},
-    {"DroppedDigitsBeforeThePointCount", "-12345678901234567890123.5e-3", true, 123456789012345678, 18, 23, -3},
+    {"DroppedDigitsBeforeThePointCount", "-12345678901234567890123.5e-3", true, 123456789012345678, 18, 23,
+     -3},
     {"DroppedDigitsAfterThePointDoNot", "0.000123456789012345678901", false, 123456789012345678, 18, -3, 0},
     {"NoPointCountsEverySignificantDigit", "100", false, 100, 3, 3, 0},
     {"NoSignificantDigit", "-000e7", true, 0, 0, 0, 7},
@@ -321,7 +338,7 @@ Decimal random_decimal(std::mt19937_64& random) {
     digits += digit;
     first18 += i < 18 ? digit : '0';
   }
-  int point = below(zeros + count + 2) - 1;  // where "." goes; -1: nowhere
+  int point = below(zeros + count + 2) - 1;   // where "." goes; -1: nowhere
   int p = point < 0 ? count : point - zeros;  // P: all digits, or those before the point less the zeros
   int m = std::min(count, 18);
   int scale = -27 + below(std::min(27, 45 - m) + 28);

@@ -101,7 +101,7 @@ TEST_F(Formulas, ThePressureIsTheIntegerQuotientOfTheDepth) {
 }
 
 TEST_F(Formulas, TheModulusIsTheExactProductRoundedOnce) {
-  EXPECT_EQ(wall::modulus(2.1f), 209999.984375f);  // 10^5 times the float 2.1, rounded down
+  EXPECT_EQ(wall::modulus(2.1f), 209999.984375f);      // 10^5 times the float 2.1, rounded down
   EXPECT_EQ(wall::modulus(0x1p-149f), 0x1.86ap-133f);  // on the unit a subnormal, never zero
   EXPECT_EQ(wall::modulus(kInf), kInf);
 }
@@ -125,8 +125,7 @@ const std::vector<PrintedCase>& printed_cases() {
       {"d 37.5 at 0", {.d = 37.5f}, 0, "0.000000", "0.000000"},
       {"d 37.5 at 200", {.d = 37.5f}, 200, "0.005172", "0.002125"},
       {"d 37.5 at 1000", {.d = 37.5f}, 1000, "0.030000", "0.004423"},
-      {"d 37.6 at 6000 needs extended intermediates", {.d = 37.6f}, 6000, "56.250862",
-       "0.284806"},
+      {"d 37.6 at 6000 needs extended intermediates", {.d = 37.6f}, 6000, "56.250862", "0.284806"},
       {"D 0 at 200", {.D = 0}, 200, "0.000000", "0.000000"},
       {"D 0 at 6000", {.D = 0}, 6000, "0.000000", "0.000000"},
       {"L 0 at 1000 leaves h1 standard", {.L = 0}, 1000, "0.000801", "0.000000"},
@@ -159,7 +158,7 @@ TEST_F(Formulas, ZeroResultsCarryTheirSign) {
     EXPECT_EQ(bits(run_depth({.D = 0}, H).h1), 0x00000000u);
     EXPECT_EQ(run_depth({.d = kInf}, H).h1, 0.0f);  // a zero of either sign will do
   }
-  EXPECT_EQ(bits(run_depth({.d = -1176}, 0).h1), 0x80000000u);  // +0 over a negative divisor
+  EXPECT_EQ(bits(run_depth({.d = -1176}, 0).h1), 0x80000000u);   // +0 over a negative divisor
   EXPECT_EQ(bits(run_depth({.D = -0.15f}, 0).h1), 0x80000000u);  // 0 times a negative D
 }
 
@@ -190,29 +189,63 @@ struct FaultCase {
 const std::vector<FaultCase>& fault_cases() {
   const float just_above_37_5 = std::nextafter(37.5f, kInf);
   static const std::vector<FaultCase> cases = {
-      {"e 4e33: the store of E overflows", {.e = 4e33f}, 0, Step::modulus, Fault::overflow,
-       Fault::overflow},
+      {"e 4e33: the store of E overflows", {.e = 4e33f}, 0, Step::modulus, Fault::overflow, Fault::overflow},
       {"e -4e33: likewise", {.e = -4e33f}, 0, Step::modulus, Fault::overflow, Fault::overflow},
-      {"infinite D at 0: 0 times inf in the numerator", {.D = kInf}, 0, Step::strength,
-       Fault::stack_fault, Fault::domain},
-      {"d 37.5 at 6000: the denominator is 0", {.d = 37.5f}, 6000, Step::strength,
-       Fault::zero_divide, Fault::zero_divide},
-      {"d 1.25 at 200: the denominator is 0", {.d = 1.25f}, 200, Step::strength,
-       Fault::zero_divide, Fault::zero_divide},
-      {"d 0 at 0: 0 over 0", {.d = 0}, 0, Step::strength, Fault::stack_fault,
+      {"infinite D at 0: 0 times inf in the numerator",
+       {.D = kInf},
+       0,
+       Step::strength,
+       Fault::stack_fault,
+       Fault::domain},
+      {"d 37.5 at 6000: the denominator is 0",
+       {.d = 37.5f},
+       6000,
+       Step::strength,
+       Fault::zero_divide,
        Fault::zero_divide},
-      {"D 0 and d 6.25 at 1000: 0 over 0", {.d = 6.25f, .D = 0}, 1000, Step::strength,
-       Fault::stack_fault, Fault::zero_divide},
-      {"h1 too large for binary32", {.d = just_above_37_5, .D = 1e35f}, 6000, Step::strength,
-       Fault::overflow, Fault::overflow},
-      {"e 0 at 0: 0 over 0 in the stability half", {.e = 0}, 0, Step::stability,
-       Fault::stack_fault, Fault::zero_divide},
-      {"e 0 at 200: a nonzero quotient over 0", {.e = 0}, 200, Step::stability,
-       Fault::zero_divide, Fault::zero_divide},
-      {"infinite L at 0: 0 times inf in the coefficient product", {.L = kInf}, 0,
-       Step::stability, Fault::stack_fault, Fault::domain},
-      {"h2 too large for binary32", {.e = 1e-40f, .D = 3e38f, .L = 3e38f}, 6000,
-       Step::stability, Fault::overflow, Fault::overflow},
+      {"d 1.25 at 200: the denominator is 0",
+       {.d = 1.25f},
+       200,
+       Step::strength,
+       Fault::zero_divide,
+       Fault::zero_divide},
+      {"d 0 at 0: 0 over 0", {.d = 0}, 0, Step::strength, Fault::stack_fault, Fault::zero_divide},
+      {"D 0 and d 6.25 at 1000: 0 over 0",
+       {.d = 6.25f, .D = 0},
+       1000,
+       Step::strength,
+       Fault::stack_fault,
+       Fault::zero_divide},
+      {"h1 too large for binary32",
+       {.d = just_above_37_5, .D = 1e35f},
+       6000,
+       Step::strength,
+       Fault::overflow,
+       Fault::overflow},
+      {"e 0 at 0: 0 over 0 in the stability half",
+       {.e = 0},
+       0,
+       Step::stability,
+       Fault::stack_fault,
+       Fault::zero_divide},
+      {"e 0 at 200: a nonzero quotient over 0",
+       {.e = 0},
+       200,
+       Step::stability,
+       Fault::zero_divide,
+       Fault::zero_divide},
+      {"infinite L at 0: 0 times inf in the coefficient product",
+       {.L = kInf},
+       0,
+       Step::stability,
+       Fault::stack_fault,
+       Fault::domain},
+      {"h2 too large for binary32",
+       {.e = 1e-40f, .D = 3e38f, .L = 3e38f},
+       6000,
+       Step::stability,
+       Fault::overflow,
+       Fault::overflow},
   };
   return cases;
 }
