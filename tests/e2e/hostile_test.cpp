@@ -131,7 +131,7 @@ std::string bytes_from(int first, int last) {
 
 std::string several_mib(const std::string& pattern) {
   std::string all;
-  while (all.size() < 4u * 1024 * 1024) all += pattern;
+  while (all.size() < std::size_t{4} * 1024 * 1024) all += pattern;
   return all;
 }
 

@@ -220,6 +220,7 @@ std::vector<double> random_bases() {
   std::mt19937_64 generator(20240601);
   std::uniform_real_distribution<double> decimal_exponent(-151.0, 139.0);
   std::vector<double> bases;
+  bases.reserve(300);
   for (int i = 0; i < 300; ++i) bases.push_back(std::pow(10.0, decimal_exponent(generator)));
   return bases;
 }
