@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace number {
@@ -18,46 +19,135 @@ std::size_t put_word(char* out, const char* word) {
   return length;
 }
 
-// The decimal exponent of "d.ddde+XX" as std::to_chars writes it.
-int exponent_of(const char* scientific, const char* end) {
-  const char* e = static_cast<const char*>(std::memchr(scientific, 'e', end - scientific));
-  int exponent = 0;
-  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
-  return exponent;
+// floor(magnitude * 10^6), exactly, and where the rest below it stands against one half.
+enum class Rest { none, below_half, half, above_half };
+
+constexpr int kMillionthsMax = DBL_MAX_10_EXP + 1 + 6 + 9 + 1;  // digits of DBL_MAX * 10^6, a spare chunk
+constexpr int kLimbs = (DBL_MAX_EXP + 20) / 32 + 4;             // DBL_MAX * 10^6 < 2^1044, and room to shift
+
+struct Millionths {
+  char digits[kMillionthsMax];  // most significant first; "0" for zero
+  int count;
+  Rest rest;
+};
+
+Rest rest_against_half(unsigned __int128 rest, int shift) {
+  if (rest == 0) return Rest::none;
+  if (shift >= 128) return Rest::below_half;  // rest < 2^73, half = 2^(shift - 1)
+  unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+  return rest < half ? Rest::below_half : rest == half ? Rest::half : Rest::above_half;
 }
 
-// A magnitude of 10^12 or more: six decimals would ask for more than 18 significant digits, so
-// the value is rounded to 18 and the later positions print as zeros.
-std::size_t render_significant(const char* scientific, int integer_digits, char* text) {
-  char digits[kSignificantMax];
-  digits[0] = scientific[0];
-  std::memcpy(digits + 1, scientific + 2, kSignificantMax - 1);  // past "d."
-  auto digit_at = [&](int place) { return place < kSignificantMax ? digits[place] : '0'; };
+// Decimal digits of value, most significant first.
+int decimal_digits(std::uint64_t value, char* digits) {
+  char reversed[20];
+  int n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  std::reverse_copy(reversed, reversed + n, digits);
+  return n;
+}
 
-  int decimals = kDigitsMax - integer_digits;
-  decimals = decimals < 0 ? 0 : (decimals > kDecimals ? kDecimals : decimals);
+// Decimal digits of value * 2^shift, which may need up to 1044 bits: limbs of 32 bits, least
+// significant first, divided by 10^9 for every nine digits.
+int decimal_digits(unsigned __int128 value, int shift, char* digits) {
+  std::uint32_t limb[kLimbs] = {};
+  int limbs = shift / 32, bits = shift % 32;
+  for (int i = 0; i < 4; ++i) {
+    std::uint64_t part = static_cast<std::uint32_t>(value >> (32 * i));
+    limb[i + limbs] |= static_cast<std::uint32_t>(part << bits);
+    limb[i + limbs + 1] |= static_cast<std::uint32_t>(part >> (32 - bits));
+  }
+  int used = limbs + 5;
+  while (used > 0 && limb[used - 1] == 0) --used;
+  char reversed[kMillionthsMax];
+  int n = 0;
+  while (used > 0) {
+    std::uint64_t chunk = 0;  // the remainder of the division: the next nine digits
+    for (int i = used - 1; i >= 0; --i) {
+      std::uint64_t current = chunk << 32 | limb[i];
+      limb[i] = static_cast<std::uint32_t>(current / 1000000000u);
+      chunk = current % 1000000000u;
+    }
+    while (used > 0 && limb[used - 1] == 0) --used;
+    for (int k = 0; k < 9; ++k, chunk /= 10) reversed[n++] = static_cast<char>('0' + chunk % 10);
+  }
+  while (n > 1 && reversed[n - 1] == '0') --n;
+  std::reverse_copy(reversed, reversed + n, digits);
+  return n;
+}
+
+// The magnitude is m * 2^e exactly with m < 2^53, so m * 10^6 < 2^73 is exact in 128 bits; a
+// negative e leaves a rest below the integer part, a positive one shifts it left.
+Millionths millionths_of(double magnitude) {
+  Millionths result;  // the digits are written below
+  result.rest = Rest::none;
+  int exponent = 0;
+  auto m = static_cast<std::uint64_t>(std::ldexp(std::frexp(magnitude, &exponent), 53));
+  int e = exponent - 53;
+  unsigned __int128 scaled = static_cast<unsigned __int128>(m) * 1000000u;
+  if (e < 0) {
+    int shift = -e;
+    unsigned __int128 whole = shift < 128 ? scaled >> shift : 0;
+    result.rest = rest_against_half(scaled - (shift < 128 ? whole << shift : 0), shift);
+    scaled = whole;
+    e = 0;
+  }
+  if (e == 0 && (scaled >> 64) == 0) {
+    result.count = decimal_digits(static_cast<std::uint64_t>(scaled), result.digits);
+  } else {
+    result.count = decimal_digits(scaled, e, result.digits);
+  }
+  return result;
+}
+
+// Rounds to the millionth, and to 18 significant digits where there are more, ties to even.
+void round_millionths(Millionths& x) {
+  char* d = x.digits;
+  int keep = x.count < kSignificantMax ? x.count : kSignificantMax;
+  int next = 0;
+  bool beyond = false;
+  if (keep < x.count) {
+    next = d[keep] - '0';
+    beyond = x.rest != Rest::none || std::any_of(d + keep + 1, d + x.count, [](char c) { return c != '0'; });
+  } else {
+    next = x.rest == Rest::above_half ? 6 : x.rest == Rest::half ? 5 : x.rest == Rest::below_half ? 1 : 0;
+  }
+  bool odd = ((d[keep - 1] - '0') & 1) != 0;
+  std::fill(d + keep, d + x.count, '0');
+  if (next < 5 || (next == 5 && !beyond && !odd)) return;
+  int i = keep - 1;
+  while (i >= 0 && d[i] == '9') d[i--] = '0';
+  if (i >= 0) {
+    ++d[i];
+    return;
+  }
+  std::memmove(d + 1, d, static_cast<std::size_t>(x.count));  // 99...9 became 100...0
+  d[0] = '1';
+  ++x.count;
+}
+
+// "i.dddddd": at least one integer digit, and at most 40 digits in all.
+std::size_t render_millionths(const Millionths& x, char* text) {
+  int padding = x.count <= kDecimals ? kDecimals + 1 - x.count : 0;
+  auto digit_at = [&](int place) { return place < padding ? '0' : x.digits[place - padding]; };
+  int integer_digits = padding + x.count - kDecimals;
+  int decimals = std::clamp(kDigitsMax - integer_digits, 0, kDecimals);
   std::size_t n = 0;
   for (int place = 0; place < integer_digits; ++place) text[n++] = digit_at(place);
   if (decimals == 0) return n;
   text[n++] = '.';
-  for (int place = integer_digits; place < integer_digits + decimals; ++place) {
-    text[n++] = digit_at(place);
-  }
+  for (int place = integer_digits; place < integer_digits + decimals; ++place) text[n++] = digit_at(place);
   return n;
 }
 
 // The digits of a finite magnitude, without a sign.
 std::size_t render_magnitude(double magnitude, char* text) {
-  // Below 10^12 six decimals need at most 18 significant digits, and no double below it rounds
-  // up to 10^12 at 18 digits: the plain six-decimal rounding is the whole rule.
-  if (magnitude < 1e12) {
-    auto fixed = std::to_chars(text, text + kFixedMax, magnitude, std::chars_format::fixed, kDecimals);
-    return static_cast<std::size_t>(fixed.ptr - text);
-  }
-  char scientific[32];  // "d." 17 digits "e+ddd"
-  auto sci = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
-                           std::chars_format::scientific, kSignificantMax - 1);
-  return render_significant(scientific, exponent_of(scientific, sci.ptr) + 1, text);
+  Millionths x = millionths_of(magnitude);
+  round_millionths(x);
+  return render_millionths(x, text);
 }
 
 }  // namespace
