@@ -174,14 +174,6 @@ std::string on_terminal(std::string_view text) {
   return shown;
 }
 
-PtySession::PtySession(const std::vector<std::string>& env, const std::vector<std::string>& args) {
-  std::vector<std::string> block = environment(env);
-  winsize size{24, 80, 0, 0};
-  pid_ = forkpty(&master_, nullptr, nullptr, &size);
-  if (pid_ == 0) exec_program(args, block);
-  if (master_ >= 0) fcntl(master_, F_SETFD, FD_CLOEXEC);
-}
-
 // As forkpty, with the terminal's settings read before the fork, so that nothing of the program
 // can have touched them yet.
 PtySession::PtySession(const PtyLaunch& launch) {
@@ -201,6 +193,14 @@ PtySession::PtySession(const PtyLaunch& launch) {
   }
   close(slave);
 }
+
+PtySession::PtySession(const std::vector<std::string>& env, const std::vector<std::string>& args)
+    : PtySession([&] {
+        PtyLaunch launch;
+        launch.env = env;
+        launch.args = args;
+        return launch;
+      }()) {}
 
 PtySession::~PtySession() {
   if (pid_ > 0 && !reaped_) {

@@ -68,7 +68,7 @@ class PtySession {
   // line feeds as carriage return and line feed).
   const std::string& screen() const { return screen_; }
   termios settings() const;
-  // The terminal's settings as they were before the program started (PtyLaunch sessions).
+  // The terminal's settings as they were before the program started.
   const termios& initial_settings() const { return initial_; }
   pid_t pid() const { return pid_; }
   bool running();
