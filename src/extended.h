@@ -1,0 +1,95 @@
+// The x87 extended format in software: the same bits on every processor.
+//
+// Format: a 64-bit significand with an explicit integer bit (bit 63) and a 15-bit exponent with
+// the bias 16383, with the sign at the top of the 16-bit sign_exponent, as the unit keeps it in
+// memory. Normal numbers have the integer bit set; exponent 0 holds zeros and denormals
+// (significand * 2^-16445); exponent 0x7FFF holds the infinities (significand 2^63) and the
+// NaNs (integer bit set, the next bit the quiet bit).
+//
+// Every operation rounds its exact result once, to nearest with ties to even, at 64 bits of
+// precision; results below the normal range are denormalised first and then rounded (gradual
+// underflow). What they do with special operands is what the unit does with its exceptions masked:
+//   - A NaN operand gives that NaN, quieted. Of two NaNs the result is the one with the larger
+//     significand; equal significands: the positive one. A signalling NaN operand raises invalid.
+//     Subtraction does not change the sign of a NaN subtrahend.
+//   - inf - inf (after the signs), 0 * inf, 0 / 0, inf / inf and the square root of a negative
+//     number raise invalid and give the default NaN (negative, significand 0xC000000000000000).
+//   - A finite nonzero number divided by zero raises zero_divide and gives an infinity.
+//   - A result beyond the largest finite value raises overflow and gives an infinity (or, when
+//     rounding toward zero, the largest finite value).
+//   - Exact zero results: +0, except (-0) + (-0), (-0) - (+0) and the signed zeros of * and /.
+// Underflow and inexact results are not reported. The encodings the unit no longer accepts
+// (unnormals, pseudo-infinities, pseudo-NaNs) never arise here; they are taken as NaNs.
+//
+// Conversions: from float, double and 64-bit integers exact (a signalling NaN is quieted); to
+// float and double rounded once, to nearest with ties to even or toward zero, subnormal results
+// kept; a NaN keeps its sign and the top bits of its payload, quieted.
+//
+// The operations add to the flags in `raised` and never clear them, like the unit's status word.
+#pragma once
+
+#include <cstdint>
+
+namespace x87 {
+
+struct Extended {
+  std::uint64_t significand = 0;
+  std::uint16_t sign_exponent = 0;  // sign bit 15; biased exponent in bits 0-14
+  friend bool operator==(const Extended&, const Extended&) = default;  // the same bits
+};
+
+using Exceptions = unsigned;
+// The bits of the unit's status word.
+constexpr Exceptions kInvalid = 0x01;
+constexpr Exceptions kZeroDivide = 0x04;
+constexpr Exceptions kOverflow = 0x08;
+
+enum class Rounding { nearest, toward_zero };
+
+Extended from_float(float value);
+Extended from_double(double value);
+Extended from_uint64(std::uint64_t value);
+// significand * 2^exponent2, rounded to nearest (an infinity beyond the range, raising overflow).
+Extended scaled(std::uint64_t significand, int exponent2, Exceptions& raised);
+// value * 2^exponent2, rounded to nearest.
+Extended scale(Extended value, int exponent2, Exceptions& raised);
+
+Extended add(Extended a, Extended b, Exceptions& raised);
+Extended sub(Extended a, Extended b, Exceptions& raised);
+Extended mul(Extended a, Extended b, Exceptions& raised);
+Extended div(Extended a, Extended b, Exceptions& raised);
+Extended sqrt(Extended value, Exceptions& raised);
+
+float to_float(Extended value, Rounding rounding, Exceptions& raised);
+double to_double(Extended value, Rounding rounding, Exceptions& raised);
+
+// Sign and magnitude, for NaNs too, raising nothing.
+constexpr Extended negate(Extended value) {
+  return {value.significand, static_cast<std::uint16_t>(value.sign_exponent ^ 0x8000u)};
+}
+constexpr Extended magnitude(Extended value) {
+  return {value.significand, static_cast<std::uint16_t>(value.sign_exponent & 0x7FFFu)};
+}
+constexpr bool is_negative(Extended value) { return (value.sign_exponent & 0x8000u) != 0; }
+constexpr int biased_exponent(Extended value) { return value.sign_exponent & 0x7FFF; }
+constexpr bool is_nan(Extended value) {
+  return biased_exponent(value) == 0x7FFF && value.significand != std::uint64_t{1} << 63;
+}
+constexpr bool is_infinite(Extended value) {
+  return biased_exponent(value) == 0x7FFF && value.significand == std::uint64_t{1} << 63;
+}
+constexpr bool is_finite(Extended value) { return biased_exponent(value) != 0x7FFF; }
+constexpr bool is_zero(Extended value) { return biased_exponent(value) == 0 && value.significand == 0; }
+
+// Ordered comparisons, as the unit compares: -0 equals +0, and a NaN is unordered (false).
+bool less(Extended a, Extended b);
+bool equal(Extended a, Extended b);
+
+constexpr Extended zero(bool negative = false) { return {0, negative ? std::uint16_t{0x8000} : std::uint16_t{0}}; }
+constexpr Extended infinity(bool negative = false) {
+  return {std::uint64_t{1} << 63, negative ? std::uint16_t{0xFFFF} : std::uint16_t{0x7FFF}};
+}
+constexpr Extended largest() { return {~std::uint64_t{0}, 0x7FFE}; }
+constexpr Extended default_nan() { return {0xC000000000000000u, 0xFFFF}; }  // the unit's "indefinite"
+
+}  // namespace x87
