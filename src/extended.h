@@ -85,7 +85,9 @@ constexpr bool is_zero(Extended value) { return biased_exponent(value) == 0 && v
 bool less(Extended a, Extended b);
 bool equal(Extended a, Extended b);
 
-constexpr Extended zero(bool negative = false) { return {0, negative ? std::uint16_t{0x8000} : std::uint16_t{0}}; }
+constexpr Extended zero(bool negative = false) {
+  return {0, negative ? std::uint16_t{0x8000} : std::uint16_t{0}};
+}
 constexpr Extended infinity(bool negative = false) {
   return {std::uint64_t{1} << 63, negative ? std::uint16_t{0xFFFF} : std::uint16_t{0x7FFF}};
 }

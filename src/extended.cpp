@@ -1,0 +1,387 @@
+#include "extended.h"
+
+#include <bit>
+#include <cmath>
+
+namespace x87 {
+namespace {
+
+using u128 = unsigned __int128;
+
+constexpr int kBias = 16383;
+constexpr int kSpecialExponent = 0x7FFF;
+constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
+
+// A finite nonzero magnitude: significand (bit 127 set) * 2^(exponent - 127).
+struct Unpacked {
+  bool negative;
+  int exponent;
+  u128 significand;
+};
+
+enum class Kind { zero, finite, infinite, nan, unsupported };
+
+Kind kind_of(Extended value) {
+  int exponent = biased_exponent(value);
+  bool integer_bit = (value.significand & kIntegerBit) != 0;
+  if (exponent == 0) return value.significand == 0 ? Kind::zero : Kind::finite;
+  if (!integer_bit) return Kind::unsupported;  // unnormal, pseudo-infinity or pseudo-NaN
+  if (exponent != kSpecialExponent) return Kind::finite;
+  return value.significand == kIntegerBit ? Kind::infinite : Kind::nan;
+}
+
+// A nonzero integer magnitude times a power of two, normalised.
+Unpacked from_integer(bool negative, std::uint64_t integer, int exponent2) {
+  int shift = std::countl_zero(integer);
+  return {negative, exponent2 + 63 - shift, static_cast<u128>(integer << shift) << 64};
+}
+
+Unpacked unpack(Extended value) {
+  int exponent = biased_exponent(value);
+  // Denormals (and pseudo-denormals) carry the exponent of the smallest normal.
+  int exponent2 = (exponent == 0 ? 1 : exponent) - kBias - 63;
+  return from_integer(is_negative(value), value.significand, exponent2);
+}
+
+struct Format {
+  int precision;     // significand bits, the integer bit included
+  int min_exponent;  // of the smallest normal
+  int max_exponent;  // of the largest finite value
+};
+constexpr Format kExtendedFormat{64, 1 - kBias, kBias};
+constexpr Format kDoubleFormat{53, -1022, 1023};
+constexpr Format kFloatFormat{24, -126, 127};
+
+// A rounded magnitude: integer * 2^unit, integer below 2^precision; or an infinity.
+struct Rounded {
+  std::uint64_t integer;
+  int unit;
+  bool infinite;
+};
+
+// The one rounding of every operation: to the format's precision, denormalised below its normal
+// range, with overflow to an infinity (nearest) or to the largest value (toward zero).
+Rounded round_to(const Format& format, const Unpacked& x, Rounding rounding, Exceptions& raised) {
+  int top = x.exponent < format.min_exponent ? format.min_exponent : x.exponent;
+  int unit = top - (format.precision - 1);
+  // The significand's own unit is 2^(x.exponent - 127); at least 64 of its bits go.
+  long long dropped = static_cast<long long>(unit) - (x.exponent - 127);
+  std::uint64_t integer = 0;
+  u128 rest = x.significand;
+  u128 half = 0;  // 0: the rest is below half a unit whatever it is
+  if (dropped < 128) {
+    integer = static_cast<std::uint64_t>(x.significand >> dropped);
+    rest = x.significand & ((static_cast<u128>(1) << dropped) - 1);
+    half = static_cast<u128>(1) << (dropped - 1);
+  } else if (dropped == 128) {
+    half = static_cast<u128>(1) << 127;
+  }
+  bool up =
+      rounding == Rounding::nearest && half != 0 && (rest > half || (rest == half && (integer & 1) != 0));
+  if (up && ++integer == (format.precision == 64 ? 0 : std::uint64_t{1} << format.precision)) {
+    integer = std::uint64_t{1} << (format.precision - 1);  // carried into the next binade
+    ++unit;
+  }
+  bool normal = (integer >> (format.precision - 1)) != 0;
+  if (normal && unit + format.precision - 1 > format.max_exponent) {
+    raised |= kOverflow;
+    if (rounding == Rounding::nearest) return {0, 0, true};
+    std::uint64_t all_ones =
+        format.precision == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << format.precision) - 1;
+    return {all_ones, format.max_exponent - (format.precision - 1), false};
+  }
+  return {integer, unit, false};
+}
+
+Extended pack(bool negative, const Rounded& rounded) {
+  if (rounded.infinite) return infinity(negative);
+  int exponent = (rounded.integer & kIntegerBit) != 0 ? rounded.unit + 63 + kBias : 0;
+  auto sign = static_cast<unsigned>(negative) << 15;
+  return {rounded.integer, static_cast<std::uint16_t>(sign | static_cast<unsigned>(exponent))};
+}
+
+Extended round_extended(const Unpacked& x, Exceptions& raised) {
+  return pack(x.negative, round_to(kExtendedFormat, x, Rounding::nearest, raised));
+}
+
+Extended invalid(Exceptions& raised) {
+  raised |= kInvalid;
+  return default_nan();
+}
+
+Extended quieted(Extended nan, Exceptions& raised) {
+  if ((nan.significand & kQuietBit) == 0) raised |= kInvalid;  // a signalling NaN
+  nan.significand |= kQuietBit;
+  return nan;
+}
+
+// At least one operand is a NaN: the unit's choice between them.
+Extended propagated(Extended a, Extended b, Exceptions& raised) {
+  if (!is_nan(b)) return quieted(a, raised);
+  if (!is_nan(a)) return quieted(b, raised);
+  bool quiet_a = (a.significand & kQuietBit) != 0;
+  bool quiet_b = (b.significand & kQuietBit) != 0;
+  Extended chosen = a;
+  if (quiet_a != quiet_b) {
+    chosen = quiet_a ? a : b;
+  } else if (a.significand != b.significand) {
+    chosen = a.significand > b.significand ? a : b;
+  } else if (is_negative(a)) {
+    chosen = b;
+  }
+  quieted(a, raised);
+  quieted(b, raised);
+  return quieted(chosen, raised);
+}
+
+// a + b with b's sign already applied; both nonzero and finite.
+Extended add_finite(Unpacked a, Unpacked b, Exceptions& raised) {
+  if (b.exponent > a.exponent || (b.exponent == a.exponent && b.significand > a.significand)) std::swap(a, b);
+  u128 larger = a.significand >> 1;  // a bit of headroom for the carry
+  u128 smaller = b.significand >> 1;
+  long long distance = static_cast<long long>(a.exponent) - b.exponent;
+  if (distance >= 128) {
+    smaller = 1;  // only a sticky bit is left of it
+  } else if (distance > 0) {
+    bool sticky = (smaller & ((static_cast<u128>(1) << distance) - 1)) != 0;
+    smaller = (smaller >> distance) | static_cast<u128>(sticky);
+  }
+  u128 sum = a.negative == b.negative ? larger + smaller : larger - smaller;
+  if (sum == 0) return zero();  // an exact cancellation is +0
+  int shift = std::countl_zero(static_cast<std::uint64_t>(sum >> 64));
+  if (shift == 64) shift += std::countl_zero(static_cast<std::uint64_t>(sum));
+  return round_extended({a.negative, a.exponent + 1 - shift, sum << shift}, raised);
+}
+
+Extended add_signed(Extended a, Extended b, bool subtract, Exceptions& raised) {
+  Kind kind_a = kind_of(a);
+  Kind kind_b = kind_of(b);
+  if (kind_a == Kind::unsupported || kind_b == Kind::unsupported) return invalid(raised);
+  if (kind_a == Kind::nan || kind_b == Kind::nan) return propagated(a, b, raised);
+  if (subtract) b = negate(b);
+  if (kind_a == Kind::infinite)
+    return kind_b == Kind::infinite && is_negative(a) != is_negative(b) ? invalid(raised) : a;
+  if (kind_b == Kind::infinite) return b;
+  if (kind_a == Kind::zero) return kind_b == Kind::zero ? zero(is_negative(a) && is_negative(b)) : b;
+  if (kind_b == Kind::zero) return a;
+  return add_finite(unpack(a), unpack(b), raised);
+}
+
+// The integer square root of m, for m from 2^126 to 2^128: from 2^63 up, below 2^64.
+std::uint64_t integer_sqrt(u128 m) {
+  double guess = std::sqrt(static_cast<double>(m));  // good to about 2^-52; corrected below
+  u128 root = guess >= 0x1p64 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(guess);
+  root = (root + m / root) / 2;
+  if (root > ~std::uint64_t{0}) root = ~std::uint64_t{0};
+  while (root * root > m) --root;
+  while (root < ~std::uint64_t{0} && (root + 1) * (root + 1) <= m) ++root;
+  return static_cast<std::uint64_t>(root);
+}
+
+std::uint32_t float_bits(bool negative, std::uint32_t exponent, std::uint32_t fraction) {
+  return static_cast<std::uint32_t>(negative) << 31 | exponent << 23 | fraction;
+}
+
+std::uint64_t double_bits(bool negative, std::uint64_t exponent, std::uint64_t fraction) {
+  return static_cast<std::uint64_t>(negative) << 63 | exponent << 52 | fraction;
+}
+
+// value rounded to a binary interchange format, as its exponent field and fraction.
+struct Narrow {
+  bool negative;
+  std::uint64_t exponent;
+  std::uint64_t fraction;
+};
+
+Narrow narrowed(const Format& format, int exponent_bits, Extended value, Rounding rounding,
+                Exceptions& raised) {
+  std::uint64_t all_exponent = (std::uint64_t{1} << exponent_bits) - 1;
+  int fraction_bits = format.precision - 1;
+  std::uint64_t fraction_mask = (std::uint64_t{1} << fraction_bits) - 1;
+  std::uint64_t quiet = std::uint64_t{1} << (fraction_bits - 1);
+  bool negative = is_negative(value);
+  switch (kind_of(value)) {
+    case Kind::zero: return {negative, 0, 0};
+    case Kind::infinite: return {negative, all_exponent, 0};
+    case Kind::nan:
+      return {negative, all_exponent, ((value.significand >> (63 - fraction_bits)) & fraction_mask) | quiet};
+    case Kind::unsupported: raised |= kInvalid; return {true, all_exponent, quiet};  // the default NaN
+    case Kind::finite: break;
+  }
+  Rounded rounded = round_to(format, unpack(value), rounding, raised);
+  if (rounded.infinite) return {negative, all_exponent, 0};
+  bool normal = (rounded.integer >> fraction_bits) != 0;
+  int bias = (1 << (exponent_bits - 1)) - 1;
+  std::uint64_t exponent = normal ? static_cast<std::uint64_t>(rounded.unit + fraction_bits + bias) : 0;
+  return {negative, exponent, rounded.integer & fraction_mask};
+}
+
+// The ordering key of a magnitude (finite or infinite, canonical encodings).
+u128 magnitude_key(Extended value) {
+  int exponent = biased_exponent(value);
+  if (exponent == 0 && (value.significand & kIntegerBit) != 0) exponent = 1;  // pseudo-denormal
+  return static_cast<u128>(exponent) << 64 | value.significand;
+}
+
+bool unordered(Extended a, Extended b) {
+  Kind kind_a = kind_of(a);
+  Kind kind_b = kind_of(b);
+  return kind_a == Kind::nan || kind_a == Kind::unsupported || kind_b == Kind::nan ||
+         kind_b == Kind::unsupported;
+}
+
+}  // namespace
+
+Extended from_float(float value) {
+  auto bits = std::bit_cast<std::uint32_t>(value);
+  bool negative = (bits >> 31) != 0;
+  std::uint32_t exponent = (bits >> 23) & 0xFF;
+  std::uint64_t fraction = bits & 0x7FFFFF;
+  if (exponent == 0xFF) {
+    Extended special{kIntegerBit | fraction << 40, 0x7FFF};
+    if (fraction != 0) special.significand |= kQuietBit;
+    return negative ? negate(special) : special;
+  }
+  if (exponent == 0 && fraction == 0) return zero(negative);
+  Exceptions exact = 0;
+  if (exponent == 0) return round_extended(from_integer(negative, fraction, -149), exact);
+  return round_extended(from_integer(negative, fraction | 0x800000, static_cast<int>(exponent) - 150), exact);
+}
+
+Extended from_double(double value) {
+  auto bits = std::bit_cast<std::uint64_t>(value);
+  bool negative = (bits >> 63) != 0;
+  std::uint64_t exponent = (bits >> 52) & 0x7FF;
+  std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  if (exponent == 0x7FF) {
+    Extended special{kIntegerBit | fraction << 11, 0x7FFF};
+    if (fraction != 0) special.significand |= kQuietBit;
+    return negative ? negate(special) : special;
+  }
+  if (exponent == 0 && fraction == 0) return zero(negative);
+  Exceptions exact = 0;
+  if (exponent == 0) return round_extended(from_integer(negative, fraction, -1074), exact);
+  std::uint64_t integer = fraction | std::uint64_t{1} << 52;
+  return round_extended(from_integer(negative, integer, static_cast<int>(exponent) - 1075), exact);
+}
+
+Extended from_uint64(std::uint64_t value) {
+  Exceptions exact = 0;
+  return value == 0 ? zero() : round_extended(from_integer(false, value, 0), exact);
+}
+
+Extended scaled(std::uint64_t significand, int exponent2, Exceptions& raised) {
+  return significand == 0 ? zero() : round_extended(from_integer(false, significand, exponent2), raised);
+}
+
+Extended scale(Extended value, int exponent2, Exceptions& raised) {
+  switch (kind_of(value)) {
+    case Kind::zero:
+    case Kind::infinite: return value;
+    case Kind::nan: return quieted(value, raised);
+    case Kind::unsupported: return invalid(raised);
+    case Kind::finite: break;
+  }
+  constexpr int kBeyondAnyRange = 1 << 20;  // keeps the sum of exponents far from int's limits
+  if (exponent2 > kBeyondAnyRange) exponent2 = kBeyondAnyRange;
+  if (exponent2 < -kBeyondAnyRange) exponent2 = -kBeyondAnyRange;
+  Unpacked x = unpack(value);
+  x.exponent += exponent2;
+  return round_extended(x, raised);
+}
+
+Extended add(Extended a, Extended b, Exceptions& raised) { return add_signed(a, b, false, raised); }
+Extended sub(Extended a, Extended b, Exceptions& raised) { return add_signed(a, b, true, raised); }
+
+Extended mul(Extended a, Extended b, Exceptions& raised) {
+  Kind kind_a = kind_of(a);
+  Kind kind_b = kind_of(b);
+  if (kind_a == Kind::unsupported || kind_b == Kind::unsupported) return invalid(raised);
+  if (kind_a == Kind::nan || kind_b == Kind::nan) return propagated(a, b, raised);
+  bool negative = is_negative(a) != is_negative(b);
+  if (kind_a == Kind::infinite || kind_b == Kind::infinite) {
+    return kind_a == Kind::zero || kind_b == Kind::zero ? invalid(raised) : infinity(negative);
+  }
+  if (kind_a == Kind::zero || kind_b == Kind::zero) return zero(negative);
+  Unpacked x = unpack(a);
+  Unpacked y = unpack(b);
+  u128 product = (x.significand >> 64) * (y.significand >> 64);  // exact, from 2^126 up
+  bool carried = (product >> 127) != 0;
+  return round_extended(
+      {negative, x.exponent + y.exponent + (carried ? 1 : 0), carried ? product : product << 1}, raised);
+}
+
+Extended div(Extended a, Extended b, Exceptions& raised) {
+  Kind kind_a = kind_of(a);
+  Kind kind_b = kind_of(b);
+  if (kind_a == Kind::unsupported || kind_b == Kind::unsupported) return invalid(raised);
+  if (kind_a == Kind::nan || kind_b == Kind::nan) return propagated(a, b, raised);
+  bool negative = is_negative(a) != is_negative(b);
+  if (kind_a == Kind::infinite) return kind_b == Kind::infinite ? invalid(raised) : infinity(negative);
+  if (kind_b == Kind::infinite) return zero(negative);
+  if (kind_b == Kind::zero) {
+    if (kind_a == Kind::zero) return invalid(raised);
+    raised |= kZeroDivide;
+    return infinity(negative);
+  }
+  if (kind_a == Kind::zero) return zero(negative);
+  Unpacked x = unpack(a);
+  Unpacked y = unpack(b);
+  auto dividend = static_cast<std::uint64_t>(x.significand >> 64);
+  auto divisor = static_cast<std::uint64_t>(y.significand >> 64);
+  // 64 quotient bits from 2^63 up, then 64 more and a sticky bit from the remainders.
+  bool smaller = dividend < divisor;
+  u128 numerator = static_cast<u128>(dividend) << (smaller ? 64 : 63);
+  auto high = static_cast<std::uint64_t>(numerator / divisor);
+  u128 remainder = numerator % divisor;
+  u128 next = remainder << 64;
+  auto low = static_cast<std::uint64_t>(next / divisor);
+  bool sticky = next % divisor != 0;
+  u128 quotient = static_cast<u128>(high) << 64 | low | static_cast<u128>(sticky);
+  return round_extended({negative, x.exponent - y.exponent - (smaller ? 1 : 0), quotient}, raised);
+}
+
+Extended sqrt(Extended value, Exceptions& raised) {
+  switch (kind_of(value)) {
+    case Kind::zero: return value;
+    case Kind::nan: return quieted(value, raised);
+    case Kind::unsupported: return invalid(raised);
+    case Kind::infinite: return is_negative(value) ? invalid(raised) : value;
+    case Kind::finite: break;
+  }
+  if (is_negative(value)) return invalid(raised);
+  Unpacked x = unpack(value);
+  // An even power of two out of the radicand: m * 2^(2k), m from 2^126 up, below 2^128.
+  bool odd = (x.exponent & 1) != 0;
+  u128 m = odd ? x.significand : x.significand >> 1;
+  std::uint64_t root = integer_sqrt(m);
+  u128 rest = m - static_cast<u128>(root) * root;  // from 0 to 2 root; never a tie
+  u128 below = rest == 0 ? 0 : rest > root ? (static_cast<u128>(1) << 63) | 1 : 1;
+  return round_extended({false, x.exponent >> 1, static_cast<u128>(root) << 64 | below}, raised);
+}
+
+float to_float(Extended value, Rounding rounding, Exceptions& raised) {
+  Narrow narrow = narrowed(kFloatFormat, 8, value, rounding, raised);
+  return std::bit_cast<float>(float_bits(narrow.negative, static_cast<std::uint32_t>(narrow.exponent),
+                                         static_cast<std::uint32_t>(narrow.fraction)));
+}
+
+double to_double(Extended value, Rounding rounding, Exceptions& raised) {
+  Narrow narrow = narrowed(kDoubleFormat, 11, value, rounding, raised);
+  return std::bit_cast<double>(double_bits(narrow.negative, narrow.exponent, narrow.fraction));
+}
+
+bool less(Extended a, Extended b) {
+  if (unordered(a, b) || (is_zero(a) && is_zero(b))) return false;
+  if (is_negative(a) != is_negative(b)) return is_negative(a);
+  return is_negative(a) ? magnitude_key(b) < magnitude_key(a) : magnitude_key(a) < magnitude_key(b);
+}
+
+bool equal(Extended a, Extended b) {
+  if (unordered(a, b)) return false;
+  if (is_zero(a) && is_zero(b)) return true;
+  return is_negative(a) == is_negative(b) && magnitude_key(a) == magnitude_key(b);
+}
+
+}  // namespace x87
