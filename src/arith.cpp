@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include <unistd.h>
 
@@ -12,36 +11,33 @@
 namespace fp {
 namespace {
 
+using x87::Exceptions;
+
 constinit Column current = Column::unit;
 constinit FaultHandler fault_handler = nullptr;
 
-// The smallest magnitudes that round beyond the largest float and double: the largest value
-// plus half a unit in its last place (a tie rounds to the even significand, which is 2^128).
-constexpr ext kFloatOverflow = 0x1.ffffffp127L;
-constexpr ext kDoubleOverflow = 0x1.fffffffffffff8p1023L;
-
-constexpr std::uint64_t kDefaultNanBits = 0xC000000000000000u;  // quiet bit and integer bit
+constexpr ext kFloatMin = x87::power_of_two(-126);
+constexpr ext kDoubleMin = x87::power_of_two(-1022);
 
 [[noreturn]] void invalid_operation() { fault(current == Column::unit ? Fault::stack_fault : Fault::domain); }
 
 // The software arithmetic examines its operands first: a NaN is an invalid operation.
 void check_operands(ext a, ext b) {
-  if (current == Column::software && (std::isnan(a) || std::isnan(b))) fault(Fault::domain);
+  if (current == Column::software && (x87::is_nan(a) || x87::is_nan(b))) fault(Fault::domain);
 }
 
-// What the operation produced tells what it raised: a NaN out of numbers is an invalid
-// operation, an infinity out of finite numbers an overflow.
-ext checked(ext a, ext b, ext result) {
-  if (std::isnan(result) && !std::isnan(a) && !std::isnan(b)) invalid_operation();
-  if (std::isinf(result) && std::isfinite(a) && std::isfinite(b)) fault(Fault::overflow);
+// The exceptions the operation raised are the traps it springs.
+ext checked(Exceptions raised, ext result) {
+  if ((raised & x87::kInvalid) != 0) invalid_operation();
+  if ((raised & x87::kZeroDivide) != 0) fault(Fault::zero_divide);
+  if ((raised & x87::kOverflow) != 0) fault(Fault::overflow);
   return result;
 }
 
-ext signed_zero(bool negative) { return negative ? -0.0L : 0.0L; }
-
 // A store too small for its destination: the software arithmetic delivers zero of the sign.
 bool flushed_by_software(ext value, ext smallest_normal) {
-  return current == Column::software && value != 0 && std::fabs(value) < smallest_normal;
+  return current == Column::software && !x87::is_zero(value) &&
+         x87::less(x87::magnitude(value), smallest_normal);
 }
 
 }  // namespace
@@ -82,91 +78,104 @@ void fault(Fault code) {
   ::_exit(3);
 }
 
-ext load(float value) { return static_cast<ext>(value); }
-ext load(double value) { return static_cast<ext>(value); }
-ext load(std::uint64_t value) { return static_cast<ext>(value); }
+ext load(float value) { return x87::from_float(value); }
+ext load(double value) { return x87::from_double(value); }
+ext load(std::uint64_t value) { return x87::from_uint64(value); }
 
 ext add(ext a, ext b) {
   check_operands(a, b);
-  return checked(a, b, a + b);
+  Exceptions raised = 0;
+  ext sum = x87::add(a, b, raised);
+  return checked(raised, sum);
 }
 
 ext sub(ext a, ext b) {
   check_operands(a, b);
-  return checked(a, b, a - b);
+  Exceptions raised = 0;
+  ext difference = x87::sub(a, b, raised);
+  return checked(raised, difference);
 }
 
 ext mul(ext a, ext b) {
   check_operands(a, b);
-  return checked(a, b, a * b);
+  Exceptions raised = 0;
+  ext product = x87::mul(a, b, raised);
+  return checked(raised, product);
 }
 
 ext div(ext a, ext b) {
   check_operands(a, b);
-  if (b == 0 && !std::isnan(a)) {
-    if (a == 0 && current == Column::unit) invalid_operation();
-    if (std::isfinite(a)) fault(Fault::zero_divide);
-    // an infinity divided by zero is an infinity, with no fault
-  }
-  return checked(a, b, a / b);
+  // The software arithmetic looks at the divisor first: 0 / 0 is a division by zero there.
+  if (current == Column::software && x87::is_zero(b) && x87::is_finite(a)) fault(Fault::zero_divide);
+  Exceptions raised = 0;
+  ext quotient = x87::div(a, b, raised);
+  return checked(raised, quotient);
 }
 
-ext negate(ext value) { return -value; }
+ext negate(ext value) { return x87::negate(value); }
 
 float store_float(ext value) {
-  if (std::isfinite(value) && std::fabs(value) >= kFloatOverflow) fault(Fault::overflow);
-  if (flushed_by_software(value, FLT_MIN)) return std::signbit(value) ? -0.0f : 0.0f;
-  return static_cast<float>(value);
+  if (flushed_by_software(value, kFloatMin)) return x87::is_negative(value) ? -0.0f : 0.0f;
+  Exceptions raised = 0;
+  float stored = x87::to_float(value, x87::Rounding::nearest, raised);
+  checked(raised, value);
+  return stored;
 }
 
 double store_double(ext value) {
-  if (std::isfinite(value) && std::fabs(value) >= kDoubleOverflow) fault(Fault::overflow);
-  if (flushed_by_software(value, DBL_MIN)) return std::signbit(value) ? -0.0 : 0.0;
-  return static_cast<double>(value);
+  if (flushed_by_software(value, kDoubleMin)) return x87::is_negative(value) ? -0.0 : 0.0;
+  Exceptions raised = 0;
+  double stored = x87::to_double(value, x87::Rounding::nearest, raised);
+  checked(raised, value);
+  return stored;
 }
 
 ext make(std::uint64_t significand, int exponent2) {
-  return std::ldexp(static_cast<ext>(significand), exponent2);
+  Exceptions beyond_range = 0;  // an infinity is the answer then
+  return x87::scaled(significand, exponent2, beyond_range);
 }
 
-ext largest() { return LDBL_MAX; }
-ext infinity() { return std::numeric_limits<ext>::infinity(); }
-
-ext indefinite() {
-  // x87 layout: 64-bit significand, then sign and exponent in the next 16 bits.
-  unsigned char bytes[sizeof(ext)] = {};
-  std::memcpy(bytes, &kDefaultNanBits, sizeof kDefaultNanBits);
-  bytes[8] = 0xFF;
-  bytes[9] = 0xFF;
-  ext value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
-}
+ext largest() { return x87::largest(); }
+ext infinity() { return x87::infinity(); }
+ext indefinite() { return x87::default_nan(); }
 
 Narrowed store_scanned(ext value) {
-  if (!std::isfinite(value)) return {static_cast<float>(value), false};
-  ext magnitude = std::fabs(value);
-  bool negative = std::signbit(value);
-  if (magnitude >= 0x1p128L) {
-    return {negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity(),
-            true};
-  }
-  if (magnitude >= 0x1p127L) {
-    // Rounded toward zero for this one store: whole units of 2^104, a float's last place here.
-    ext chopped = std::ldexp(std::trunc(std::ldexp(value, -104)), 104);
-    return {static_cast<float>(chopped), false};
-  }
-  if (magnitude != 0 && magnitude < 0x1p-149L) return {static_cast<float>(signed_zero(negative)), true};
-  if (flushed_by_software(value, FLT_MIN)) return {static_cast<float>(signed_zero(negative)), false};
-  return {static_cast<float>(value), false};
+  Exceptions raised = 0;  // nothing the reader's store raises is a trap
+  bool negative = x87::is_negative(value);
+  ext magnitude = x87::magnitude(value);
+  if (!x87::is_finite(value)) return {x87::to_float(value, x87::Rounding::nearest, raised), false};
+  if (!x87::less(magnitude, x87::power_of_two(128))) return {negative ? -HUGE_VALF : HUGE_VALF, true};
+  // From 2^127 up, rounded toward zero for this one store, so never beyond FLT_MAX.
+  if (!x87::less(magnitude, x87::power_of_two(127)))
+    return {x87::to_float(value, x87::Rounding::toward_zero, raised), false};
+  float zero = negative ? -0.0f : 0.0f;
+  if (!x87::is_zero(value) && x87::less(magnitude, x87::power_of_two(-149))) return {zero, true};
+  if (flushed_by_software(value, kFloatMin)) return {zero, false};
+  return {x87::to_float(value, x87::Rounding::nearest, raised), false};
 }
 
+// The power routine raises no trap of its own: what these raise is dropped.
 namespace raw {
-ext mul(ext a, ext b) { return a * b; }
-ext div(ext a, ext b) { return a / b; }
-ext log(ext x) { return std::log(x); }
-ext pow(ext x, ext y) { return std::pow(x, y); }
-bool less(ext a, ext b) { return a < b; }
+ext add(ext a, ext b) {
+  Exceptions ignored = 0;
+  return x87::add(a, b, ignored);
+}
+ext mul(ext a, ext b) {
+  Exceptions ignored = 0;
+  return x87::mul(a, b, ignored);
+}
+ext div(ext a, ext b) {
+  Exceptions ignored = 0;
+  return x87::div(a, b, ignored);
+}
+ext sqrt(ext x) {
+  Exceptions ignored = 0;
+  return x87::sqrt(x, ignored);
+}
+ext scale(ext x, int exponent2) {
+  Exceptions ignored = 0;
+  return x87::scale(x, exponent2, ignored);
+}
 }  // namespace raw
 
 }  // namespace fp

@@ -1,8 +1,9 @@
 // Checked arithmetic in the x87 extended format, and the fault reports.
 //
-// ext is the x87 extended format (64-bit significand, 15-bit exponent). Every floating-point
-// operation of the calculation and of the number reader goes through here: each computes what
-// the unit computes under round to nearest, ties to even, and checks its operands and result the
+// ext is the x87 extended format (64-bit significand, 15-bit exponent), computed in software by
+// x87::Extended, so every processor gives the same bits. Every floating-point operation of the
+// calculation and of the number reader goes through here: each computes what the unit computes
+// under round to nearest, ties to even, and checks its operands and the exceptions it raised the
 // way the unit's unmasked traps would, so that an invalid operation, a division by zero or an
 // overflow ends the run at that very operation. Underflow, inexact results and subnormal
 // operands never fault. Which unit the run imitates is chosen once, by start_up():
@@ -24,14 +25,13 @@
 // and ends the process with status 3: no exit handlers run and no key is awaited.
 #pragma once
 
-#include <cfloat>
 #include <cstdint>
 
-static_assert(LDBL_MANT_DIG == 64, "long double must be the x87 extended format");
+#include "extended.h"
 
 namespace fp {
 
-using ext = long double;
+using ext = x87::Extended;
 
 enum class Column { unit, software };
 
@@ -93,11 +93,11 @@ Narrowed store_scanned(ext value);
 
 // Unchecked working of the power routine, which raises no trap of its own.
 namespace raw {
+ext add(ext a, ext b);
 ext mul(ext a, ext b);
 ext div(ext a, ext b);
-ext log(ext x);
-ext pow(ext x, ext y);  // x > 0
-bool less(ext a, ext b);
+ext sqrt(ext x);
+ext scale(ext x, int exponent2);  // x * 2^exponent2
 }  // namespace raw
 
 }  // namespace fp

@@ -19,7 +19,7 @@
 //     rounding toward zero, the largest finite value).
 //   - Exact zero results: +0, except (-0) + (-0), (-0) - (+0) and the signed zeros of * and /.
 // Underflow and inexact results are not reported. The encodings the unit no longer accepts
-// (unnormals, pseudo-infinities, pseudo-NaNs) never arise here; they are taken as NaNs.
+// (unnormals, pseudo-infinities, pseudo-NaNs) never arise here; as operands they are invalid.
 //
 // Conversions: from float, double and 64-bit integers exact (a signalling NaN is quieted); to
 // float and double rounded once, to nearest with ties to even or toward zero, subnormal results
@@ -92,6 +92,10 @@ constexpr Extended infinity(bool negative = false) {
   return {std::uint64_t{1} << 63, negative ? std::uint16_t{0xFFFF} : std::uint16_t{0x7FFF}};
 }
 constexpr Extended largest() { return {~std::uint64_t{0}, 0x7FFE}; }
+// 2^k, for k in the normal range (-16382 to 16383).
+constexpr Extended power_of_two(int k) {
+  return {std::uint64_t{1} << 63, static_cast<std::uint16_t>(k + 16383)};
+}
 constexpr Extended default_nan() { return {0xC000000000000000u, 0xFFFF}; }  // the unit's "indefinite"
 
 }  // namespace x87

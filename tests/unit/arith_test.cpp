@@ -19,14 +19,16 @@
 #include "arith.h"
 #include "capture.h"
 #include "console.h"
+#include "extended_literal.h"
 
 namespace {
 
 using fp::Column;
-using fp::ext;
+using ext = testing_support::Ext;
 using fp::Fault;
 using testing_support::fault_of;
 using testing_support::FaultTrap;
+using testing_support::next_toward_zero;
 
 // The ten bytes of an x87 extended value: sign and exponent, then the 64-bit significand.
 struct Bits80 {
@@ -39,22 +41,15 @@ void PrintTo(const Bits80& bits, std::ostream* os) {
   *os << std::hex << std::uppercase << bits.sign_exponent << ':' << bits.significand << std::dec;
 }
 
-Bits80 bits_of(ext value) {
-  Bits80 bits{};
-  std::memcpy(&bits.significand, &value, 8);
-  std::memcpy(&bits.sign_exponent, reinterpret_cast<const unsigned char*>(&value) + 8, 2);
-  return bits;
-}
+Bits80 bits_of(ext value) { return {value.value.sign_exponent, value.value.significand}; }
 
 ext ext_of(std::uint16_t sign_exponent, std::uint64_t significand) {
-  ext value = 0;
-  std::memcpy(&value, &significand, 8);
-  std::memcpy(reinterpret_cast<unsigned char*>(&value) + 8, &sign_exponent, 2);
-  return value;
+  return x87::Extended{significand, sign_exponent};
 }
 
-const ext kInf = std::numeric_limits<ext>::infinity();
-const ext kMax = LDBL_MAX;
+const ext kInf = x87::infinity();
+const ext kMax = x87::largest();
+const ext kTrueMin = x87::Extended{1, 0};  // the smallest extended denormal, 2^-16445
 // Quiet NaNs with a payload, one of each sign, to see that the very operand comes out.
 const ext kNegativeNan = ext_of(0xFFFF, 0xC000'0000'0000'1234);
 const ext kPositiveNan = ext_of(0x7FFF, 0xC000'0000'DEAD'0000);
@@ -100,7 +95,7 @@ const std::vector<OperationCase>& operation_cases() {
        faults(Fault::zero_divide)},
       {"negative over negative zero is a zero divide", Op::div, -2.5L, -0.0L, faults(Fault::zero_divide),
        faults(Fault::zero_divide)},
-      {"tiny subnormal over zero is a zero divide", Op::div, LDBL_TRUE_MIN, 0, faults(Fault::zero_divide),
+      {"tiny subnormal over zero is a zero divide", Op::div, kTrueMin, 0, faults(Fault::zero_divide),
        faults(Fault::zero_divide)},
       {"zero over zero is invalid on the unit, a zero divide in software", Op::div, 0, 0,
        faults(Fault::stack_fault), faults(Fault::zero_divide)},
@@ -146,8 +141,7 @@ const std::vector<OperationCase>& operation_cases() {
        silent()},
       {"underflow to zero is silent and keeps the sign", Op::mul, -0x1p-16440L, 0x1p-100L, gives(-0.0L),
        silent()},
-      {"a quarter of the smallest subnormal ties down to zero", Op::div, LDBL_TRUE_MIN, 4, gives(0.0L),
-       silent()},
+      {"a quarter of the smallest subnormal ties down to zero", Op::div, kTrueMin, 4, gives(0.0L), silent()},
       {"a subnormal operand is no fault", Op::mul, kSubnormal, 0x1p100L, gives(0x1p-16300L),
        gives(0x1p-16300L)},
       {"a subnormal over itself is one", Op::div, kSubnormal, kSubnormal, gives(1), gives(1)},
@@ -231,12 +225,12 @@ const std::vector<StoreCase>& store_cases() {
   static const std::vector<StoreCase> cases = {
       {"FLT_MAX plus half a unit overflows a float", Store::to_float, float_limit,
        store_faults(Fault::overflow), store_faults(Fault::overflow)},
-      {"the next value below rounds to FLT_MAX", Store::to_float, std::nextafterl(float_limit, 0),
+      {"the next value below rounds to FLT_MAX", Store::to_float, next_toward_zero(float_limit),
        stored(0x7F7FFFFF), stored(0x7F7FFFFF)},
       {"negative: minus FLT_MAX minus half a unit overflows", Store::to_float, -float_limit,
        store_faults(Fault::overflow), store_faults(Fault::overflow)},
       {"negative: the next value above rounds to minus FLT_MAX", Store::to_float,
-       std::nextafterl(-float_limit, 0), stored(0xFF7FFFFF), stored(0xFF7FFFFF)},
+       next_toward_zero(-float_limit), stored(0xFF7FFFFF), stored(0xFF7FFFFF)},
       {"a value in the double range overflows a float", Store::to_float, 1e300L,
        store_faults(Fault::overflow), store_faults(Fault::overflow)},
       {"the largest extended value overflows a float", Store::to_float, kMax, store_faults(Fault::overflow),
@@ -258,12 +252,12 @@ const std::vector<StoreCase>& store_cases() {
        stored(0x80000000)},
       {"DBL_MAX plus half a unit overflows a double", Store::to_double, double_limit,
        store_faults(Fault::overflow), store_faults(Fault::overflow)},
-      {"the next value below rounds to DBL_MAX", Store::to_double, std::nextafterl(double_limit, 0),
+      {"the next value below rounds to DBL_MAX", Store::to_double, next_toward_zero(double_limit),
        stored(0x7FEFFFFFFFFFFFFF), stored(0x7FEFFFFFFFFFFFFF)},
       {"negative: minus DBL_MAX minus half a unit overflows", Store::to_double, -double_limit,
        store_faults(Fault::overflow), store_faults(Fault::overflow)},
       {"negative: the next value above rounds to minus DBL_MAX", Store::to_double,
-       std::nextafterl(-double_limit, 0), stored(0xFFEFFFFFFFFFFFFF), stored(0xFFEFFFFFFFFFFFFF)},
+       next_toward_zero(-double_limit), stored(0xFFEFFFFFFFFFFFFF), stored(0xFFEFFFFFFFFFFFFF)},
       {"the largest extended value overflows a double", Store::to_double, kMax, store_faults(Fault::overflow),
        store_faults(Fault::overflow)},
       {"inf stores as a double inf", Store::to_double, kInf, stored(0x7FF0000000000000),
@@ -319,7 +313,7 @@ const std::vector<ScannedCase>& scanned_cases() {
       {"minus 2^128 becomes minus inf", -0x1p128L, {0xFF800000, true}, {0xFF800000, true}},
       {"the largest extended value becomes inf", kMax, {0x7F800000, true}, {0x7F800000, true}},
       {"the largest value below 2^128 is truncated to FLT_MAX",
-       std::nextafterl(0x1p128L, 0),
+       next_toward_zero(ext(0x1p128L)),
        {0x7F7FFFFF, false},
        {0x7F7FFFFF, false}},
       {"FLT_MAX plus half a unit is truncated, not rounded up",
@@ -338,7 +332,7 @@ const std::vector<ScannedCase>& scanned_cases() {
       {"below 2^127 the store rounds to nearest", 0x1.fffffd8p126L, {0x7EFFFFFF, false}, {0x7EFFFFFF, false}},
       {"2^-149 is kept", 0x1p-149L, {0x00000001, false}, {0x00000000, false}},
       {"just below 2^-149 becomes zero with a range error",
-       std::nextafterl(0x1p-149L, 0),
+       next_toward_zero(ext(0x1p-149L)),
        {0x00000000, true},
        {0x00000000, true}},
       {"minus 2^-150 becomes minus zero with a range error",
@@ -390,7 +384,7 @@ TEST_F(FailureTable, ReaderStoresInTheSoftwareArithmetic) { check_scanned_in(Col
 
 TEST_F(FailureTable, AFaultStopsTheOperationBeforeItsResultIsUsed) {
   ext result = 123;
-  EXPECT_EQ(fault_of([&] { result = fp::div(1, 0); }), Fault::zero_divide);
+  EXPECT_EQ(fault_of([&] { result = fp::div(fp::load(1.0), fp::load(0.0)); }), Fault::zero_divide);
   EXPECT_EQ(result, 123);
 }
 
@@ -441,14 +435,14 @@ std::string abnormal_end(const char* text) {
 }
 
 TEST(AbnormalEndDeathTest, ADivisionByZeroEndsTheProcessWithStatus3) {
-  EXPECT_EXIT(fp::div(1, 0), testing::ExitedWithCode(3), abnormal_end("Divide by 0"));
+  EXPECT_EXIT(fp::div(fp::load(1.0), fp::load(0.0)), testing::ExitedWithCode(3), abnormal_end("Divide by 0"));
 }
 
 TEST(AbnormalEndDeathTest, ZeroOverZeroInTheSoftwareArithmeticIsADivideByZero) {
   EXPECT_EXIT(
       {
         fp::select(Column::software);
-        fp::div(0, 0);
+        fp::div(fp::load(0.0), fp::load(0.0));
       },
       testing::ExitedWithCode(3), abnormal_end("Divide by 0"));
 }
@@ -484,7 +478,7 @@ TEST(AbnormalEndDeathTest, HeldStandardOutputIsWrittenBeforeTheReport) {
         dup2(STDERR_FILENO, STDOUT_FILENO);
         console::start();
         console::write_out("h1 = 0.000000");
-        fp::div(0, 0);
+        fp::div(fp::load(0.0), fp::load(0.0));
       },
       testing::ExitedWithCode(3),
       "^h1 = 0\\.000000Floating point error: Stack fault\\.\n"

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -14,11 +15,13 @@
 #include <vector>
 
 #include "capture.h"
+#include "extended_literal.h"
 #include "power.h"
 
 namespace {
 
 using fp::ext;
+using testing_support::as_long_double;
 using testing_support::CapturedStderr;
 
 constexpr int kUntouched = 12345;  // errno before each call
@@ -30,14 +33,9 @@ double from_bits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
 
 // The ten significant bytes of an extended value, as hex, for exact comparison.
 std::string ext_bits(ext value) {
-  unsigned char bytes[10];
-  std::memcpy(bytes, &value, sizeof bytes);
-  std::string hex;
-  static const char kDigits[] = "0123456789ABCDEF";
-  for (int i = 9; i >= 0; --i) {
-    hex += kDigits[bytes[i] >> 4];
-    hex += kDigits[bytes[i] & 15];
-  }
+  char hex[24];
+  std::snprintf(hex, sizeof hex, "%04X%016llX", value.sign_exponent,
+                static_cast<unsigned long long>(value.significand));
   return hex;
 }
 
@@ -103,7 +101,7 @@ TEST_F(PowerRoutine, ClassifiesTheBaseInOrder) {
   for (const PowCase& row : pow_cases()) {
     SCOPED_TRACE(row.rule);
     Call got = call_pow(row.x, row.y);
-    EXPECT_EQ(ext_bits(got.result), ext_bits(static_cast<ext>(from_bits(row.result))));
+    EXPECT_EQ(ext_bits(got.result), ext_bits(x87::from_double(from_bits(row.result))));
     EXPECT_EQ(got.message, row.message);
     EXPECT_EQ(got.error, row.error);
   }
@@ -113,7 +111,7 @@ TEST_F(PowerRoutine, ClassifiesTheBaseInOrder) {
 // a few extended units (2^-63).
 constexpr double kRelativeBound = 0x1p-58;
 
-double relative_difference(ext value, ext reference) {
+double relative_difference(long double value, long double reference) {
   return static_cast<double>(std::fabs(value - reference) / reference);
 }
 
@@ -123,8 +121,8 @@ TEST_F(PowerRoutine, JustInsideTheExponentLimitsGivesXToTheY) {
   for (double x : {std::exp(709.781 / 1.5), std::exp(-709.781 / 1.5)}) {
     SCOPED_TRACE(x);
     Call got = call_pow(x, 1.5);
-    ext reference = static_cast<ext>(x) * std::sqrt(static_cast<ext>(x));
-    EXPECT_LT(relative_difference(got.result, reference), kRelativeBound);
+    long double reference = static_cast<long double>(x) * std::sqrt(static_cast<long double>(x));
+    EXPECT_LT(relative_difference(as_long_double(got.result), reference), kRelativeBound);
     EXPECT_EQ(got.message, "");
     EXPECT_EQ(got.error, kUntouched);
   }
@@ -164,7 +162,7 @@ class MathErrorHook : public testing_support::FaultTrap {
 TEST_F(MathErrorHook, AHandlingHookSilencesTheReportAndChangesTheResult) {
   fp::set_matherr(handling_hook);
   Call got = call_pow(-1, 1.5);
-  EXPECT_EQ(got.result, 42.5L);
+  EXPECT_EQ(got.result, x87::from_double(42.5));
   EXPECT_EQ(got.message, "");
   EXPECT_EQ(got.error, kUntouched);
   ASSERT_EQ(hook_log.calls, 1);
@@ -196,7 +194,9 @@ TEST_F(MathErrorHook, ADecliningHookIsAskedFirstAndTheErrorTakesItsUsualPath) {
   EXPECT_EQ(hook_log.calls, 1);
   EXPECT_EQ(got.message, "pow: DOMAIN error\n");
   EXPECT_EQ(got.error, kEdom);
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(got.result)), kDomainNan);
+  x87::Exceptions quiet = 0;
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(x87::to_double(got.result, x87::Rounding::nearest, quiet)),
+            kDomainNan);
 }
 
 TEST_F(MathErrorHook, IsNotAskedWhereThereIsNoError) {
@@ -227,9 +227,9 @@ std::vector<double> random_bases() {
 
 TEST(PowerAccuracy, ThreeHalvesIsXTimesItsSquareRoot) {
   for (double x : random_bases()) {
-    ext wide = x;
-    ext reference = wide * std::sqrt(wide);
-    ASSERT_LT(relative_difference(fp::pow(x, 1.5), reference), kRelativeBound) << "x = " << x;
+    long double wide = x;
+    long double reference = wide * std::sqrt(wide);
+    ASSERT_LT(relative_difference(as_long_double(fp::pow(x, 1.5)), reference), kRelativeBound) << "x = " << x;
   }
 }
 
@@ -239,14 +239,14 @@ TEST(PowerAccuracy, TwoFifthsToTheFifthIsTheSquare) {
   const double exponent = 0.4;
   // 5y is exactly 2 + 2^-53 (in the extended format too), so x^(5y) = x^2 * x^(2^-53); that
   // last factor reaches 1 + 4e-14 at the ends of the range and cannot be left out.
-  const ext excess = 5 * static_cast<ext>(exponent) - 2;
+  const long double excess = 5 * static_cast<long double>(exponent) - 2;
   ASSERT_EQ(excess, 0x1p-53L);
   for (double x : random_bases()) {
-    ext wide = x;
-    ext r = fp::pow(x, exponent);
-    ext r_squared = r * r;
-    ext r_fifth = r_squared * r_squared * r;
-    ext reference = wide * wide * std::exp(excess * std::log(wide));
+    long double wide = x;
+    long double r = as_long_double(fp::pow(x, exponent));
+    long double r_squared = r * r;
+    long double r_fifth = r_squared * r_squared * r;
+    long double reference = wide * wide * std::exp(excess * std::log(wide));
     ASSERT_LT(relative_difference(r_fifth, reference), 5 * kRelativeBound) << "x = " << x;
   }
 }

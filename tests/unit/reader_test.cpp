@@ -20,6 +20,7 @@
 
 #include "arith.h"
 #include "console.h"
+#include "extended_literal.h"
 #include "reader.h"
 
 namespace {
@@ -297,21 +298,24 @@ INSTANTIATE_TEST_SUITE_P(Reader, ReaderScan, testing::ValuesIn(kScanCases),
 
 TEST(ReaderScanValue, ScaleIsExponentPlusPMinusDigits) {
   Input input("12345678901234567890123.5e-3");  // s = -3 + 23 - 18 = 2
-  EXPECT_EQ(number::value_of(number::scan(input.stream())), 12345678901234567800.0L);
+  EXPECT_EQ(number::value_of(number::scan(input.stream())),
+            testing_support::extended(12345678901234567800.0L));
 }
 
 // ---------------------------------------------------------------------------------------------
 // 10^k, correctly rounded to the extended format
 
-// glibc's strtold is correctly rounded in the x87 extended format.
+// glibc's strtold is correctly rounded in the x87 extended format (on x86; in binary128, where
+// long double is that, and rounded once more to 64 bits).
 TEST(ReaderPowerOfTen, EveryPowerUpTo4932IsCorrectlyRounded) {
   int mismatches = 0;
   for (int k = 0; k <= number::kExponentLimit; ++k) {
     number::PowerOfTen power = number::power_of_ten(k);
-    long double got = std::ldexp(static_cast<long double>(power.significand), power.exponent2);
+    x87::Exceptions raised = 0;
+    x87::Extended got = x87::scaled(power.significand, power.exponent2, raised);
     long double exact = std::strtold(("1e" + std::to_string(k)).c_str(), nullptr);
     ASSERT_TRUE(std::isfinite(exact));
-    if (std::memcmp(&got, &exact, 10) != 0 && ++mismatches <= 10) {
+    if (got != testing_support::nearest_extended(exact) && ++mismatches <= 10) {
       ADD_FAILURE() << "10^" << k << ": significand 0x" << std::hex << power.significand << std::dec
                     << " * 2^" << power.exponent2;
     }
@@ -382,7 +386,9 @@ TEST(ReaderRandom, DecimalsWithExactPowersMatchStrtold) {
     ASSERT_EQ(number::scan_float(input.stream(), &got), 1) << decimal.text;
     int error = errno;
     int expected_error = 0;
-    float expected = expected_store(std::strtold(decimal.first18.c_str(), nullptr), expected_error);
+    long double exact = std::strtold(decimal.first18.c_str(), nullptr);
+    long double rounded = testing_support::as_long_double(testing_support::nearest_extended(exact));
+    float expected = expected_store(rounded, expected_error);
     if ((bits_of(got) != bits_of(expected) || error != expected_error) && ++mismatches <= 10) {
       ADD_FAILURE() << decimal.text << ": got " << got << " (errno " << error << "), expected " << expected
                     << " (errno " << expected_error << ")";
