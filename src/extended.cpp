@@ -39,9 +39,10 @@ Unpacked from_integer(bool negative, std::uint64_t integer, int exponent2) {
 
 Unpacked unpack(Extended value) {
   int exponent = biased_exponent(value);
+  if (exponent != 0)
+    return {is_negative(value), exponent - kBias, static_cast<u128>(value.significand) << 64};
   // Denormals (and pseudo-denormals) carry the exponent of the smallest normal.
-  int exponent2 = (exponent == 0 ? 1 : exponent) - kBias - 63;
-  return from_integer(is_negative(value), value.significand, exponent2);
+  return from_integer(is_negative(value), value.significand, 1 - kBias - 63);
 }
 
 struct Format {
@@ -102,7 +103,31 @@ Extended pack(bool negative, const Rounded& rounded) {
 }
 
 Extended round_extended(const Unpacked& x, Exceptions& raised) {
-  return pack(x.negative, round_to(kExtendedFormat, x, Rounding::nearest, raised));
+  int biased = x.exponent + kBias;
+  if (biased < 1 || biased >= kSpecialExponent)
+    return pack(x.negative, round_to(kExtendedFormat, x, Rounding::nearest, raised));
+  // The common case, a normal result: the top 64 bits, rounded by the lower 64.
+  auto integer = static_cast<std::uint64_t>(x.significand >> 64);
+  auto rest = static_cast<std::uint64_t>(x.significand);
+  if (rest > kIntegerBit || (rest == kIntegerBit && (integer & 1) != 0)) {
+    if (++integer == 0) {
+      integer = kIntegerBit;
+      if (++biased == kSpecialExponent) {
+        raised |= kOverflow;
+        return infinity(x.negative);
+      }
+    }
+  }
+  auto sign = static_cast<unsigned>(x.negative) << 15;
+  return {integer, static_cast<std::uint16_t>(sign | static_cast<unsigned>(biased))};
+}
+
+// An exact value of at most 64 significant bits in the normal range: no rounding to do.
+Extended exact_extended(bool negative, std::uint64_t integer, int exponent2) {
+  int shift = std::countl_zero(integer);
+  auto sign = static_cast<unsigned>(negative) << 15;
+  auto biased = static_cast<unsigned>(exponent2 + 63 - shift + kBias);
+  return {integer << shift, static_cast<std::uint16_t>(sign | biased)};
 }
 
 Extended invalid(Exceptions& raised) {
@@ -244,9 +269,8 @@ Extended from_float(float value) {
     return negative ? negate(special) : special;
   }
   if (exponent == 0 && fraction == 0) return zero(negative);
-  Exceptions exact = 0;
-  if (exponent == 0) return round_extended(from_integer(negative, fraction, -149), exact);
-  return round_extended(from_integer(negative, fraction | 0x800000, static_cast<int>(exponent) - 150), exact);
+  if (exponent == 0) return exact_extended(negative, fraction, -149);
+  return exact_extended(negative, fraction | 0x800000, static_cast<int>(exponent) - 150);
 }
 
 Extended from_double(double value) {
@@ -260,16 +284,11 @@ Extended from_double(double value) {
     return negative ? negate(special) : special;
   }
   if (exponent == 0 && fraction == 0) return zero(negative);
-  Exceptions exact = 0;
-  if (exponent == 0) return round_extended(from_integer(negative, fraction, -1074), exact);
-  std::uint64_t integer = fraction | std::uint64_t{1} << 52;
-  return round_extended(from_integer(negative, integer, static_cast<int>(exponent) - 1075), exact);
+  if (exponent == 0) return exact_extended(negative, fraction, -1074);
+  return exact_extended(negative, fraction | std::uint64_t{1} << 52, static_cast<int>(exponent) - 1075);
 }
 
-Extended from_uint64(std::uint64_t value) {
-  Exceptions exact = 0;
-  return value == 0 ? zero() : round_extended(from_integer(false, value, 0), exact);
-}
+Extended from_uint64(std::uint64_t value) { return value == 0 ? zero() : exact_extended(false, value, 0); }
 
 Extended scaled(std::uint64_t significand, int exponent2, Exceptions& raised) {
   return significand == 0 ? zero() : round_extended(from_integer(false, significand, exponent2), raised);
