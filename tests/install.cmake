@@ -1,7 +1,8 @@
 # Installs a build into a scratch prefix and checks what lands there: the program in bin/, which
 # runs and tells the project's version, and the manual page in share/man/man1/, the same as doc/'s.
 #
-#   cmake -DBUILD_DIR=... -DPREFIX=... -DMAN_PAGE=.../doc/shellwall.1 -DVERSION=x.y.z -P install.cmake
+#   cmake -DBUILD_DIR=... -DPREFIX=... -DMAN_PAGE=.../doc/shellwall.1 -DVERSION=x.y.z
+#         [-DEMULATOR=<the cross build's emulator command, a list>] -P install.cmake
 foreach(name BUILD_DIR PREFIX MAN_PAGE VERSION)
   if(NOT DEFINED ${name})
     message(FATAL_ERROR "install.cmake needs -D${name}=...")
@@ -23,7 +24,7 @@ foreach(file "${program}" "${page}")
   endif()
 endforeach()
 
-execute_process(COMMAND "${program}" --version INPUT_FILE /dev/null
+execute_process(COMMAND ${EMULATOR} "${program}" --version INPUT_FILE /dev/null
                 RESULT_VARIABLE status OUTPUT_VARIABLE version ERROR_VARIABLE errors)
 if(NOT status EQUAL 0 OR NOT version STREQUAL "shellwall ${VERSION}\n")
   message(FATAL_ERROR "installed ${program} --version: status ${status}, '${version}' '${errors}'")

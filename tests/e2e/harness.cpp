@@ -33,9 +33,19 @@ std::vector<std::string> environment(const std::vector<std::string>& extra) {
   return block;
 }
 
+// A program of the build's target runs directly, or in a cross build through the emulator (an
+// emulated program can start another one only that way), with the same environment block.
+#ifdef SHELLWALL_EMULATOR
+constexpr const char* kEmulator[] = {SHELLWALL_EMULATOR};
+#endif
+
 [[noreturn]] void exec_file(const char* path, const std::vector<std::string>& args,
                             const std::vector<std::string>& env) {
-  std::vector<char*> argv{const_cast<char*>(path)};
+  std::vector<char*> argv;
+#ifdef SHELLWALL_EMULATOR
+  for (const char* word : kEmulator) argv.push_back(const_cast<char*>(word));
+#endif
+  argv.push_back(const_cast<char*>(path));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
@@ -43,7 +53,7 @@ std::vector<std::string> environment(const std::vector<std::string>& extra) {
   for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   signal(SIGPIPE, SIG_DFL);
-  execve(path, argv.data(), envp.data());
+  execve(argv[0], argv.data(), envp.data());
   _exit(127);
 }
 

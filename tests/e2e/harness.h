@@ -1,6 +1,7 @@
 // Runs the real shellwall binary for the end-to-end tests: through pipes, or under a
 // pseudo-terminal. The environment is passed as a block (never through a shell, which could not
-// carry a variable named "87"); "87" is removed from the inherited environment first.
+// carry a variable named "87"); "87" is removed from the inherited environment first. In a cross
+// build every program starts through the emulator (SHELLWALL_EMULATOR), with the same block.
 #pragma once
 
 #include <sys/types.h>
@@ -40,7 +41,7 @@ extern const char* const kStandardReport;
 // Not an aggregate, so that PtySession({"NAME=value"}) still means an environment.
 struct PtyLaunch {
   PtyLaunch() = default;
-  std::string program;             // empty: shellwall
+  std::string program;             // a program of the build; empty: shellwall
   std::vector<std::string> env;    // extra NAME=value entries
   std::vector<std::string> args;   // arguments after the program name
   const termios* mode = nullptr;   // the terminal's settings at the start; nullptr: the system's
