@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 
@@ -27,6 +29,53 @@ void write_fully(int fd, std::string_view bytes) {
     if (put <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
+}
+
+// The first two fields of /proc/<pid>/task/<tid>/syscall ("running" while not in a call).
+std::string syscall_and_first_argument(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  char line[64] = {};
+  ssize_t got = fd >= 0 ? read(fd, line, sizeof line - 1) : -1;
+  if (fd >= 0) close(fd);
+  std::string_view text(line, got > 0 ? static_cast<std::size_t>(got) : 0);
+  std::size_t second_end = text.find(' ', text.find(' ') + 1);
+  return std::string(text.substr(0, second_end == std::string_view::npos ? 0 : second_end + 1));
+}
+
+// "N 0x0 " for a call of read(2) on descriptor 0 blocked there. N is the number the kernel shows:
+// taken from a thread of this process blocked in a read, since under an emulator (a cross build)
+// it is the host's number of read, not the target's SYS_read.
+const std::string& blocked_read_of_stdin() {
+  static const std::string prefix = [] {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return std::string("?");
+    std::atomic<pid_t> reader{0};
+    std::thread blocked([&] {
+      reader = gettid();
+      char byte = 0;
+      while (read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+    });
+    while (reader == 0) std::this_thread::yield();
+    const std::string path =
+        "/proc/" + std::to_string(getpid()) + "/task/" + std::to_string(reader) + "/syscall";
+    char hex[16] = {};
+    std::to_chars(hex, hex + sizeof hex - 1, ends[0], 16);
+    const std::string in_read = " 0x" + std::string(hex) + " ";
+    std::string seen;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!seen.ends_with(in_read) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      seen = syscall_and_first_argument(path);
+    }
+    write_fully(ends[1], "x");
+    blocked.join();
+    close(ends[0]);
+    close(ends[1]);
+    if (!seen.ends_with(in_read)) return std::string("?");
+    return seen.substr(0, seen.size() - in_read.size()) + " 0x0 ";
+  }();
+  return prefix;
 }
 
 }  // namespace
@@ -117,12 +166,7 @@ bool HeldInputRun::waits_for_input(int timeout_ms) const {
   const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < deadline) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    char line[64] = {};
-    ssize_t got = fd >= 0 ? read(fd, line, sizeof line - 1) : -1;
-    if (fd >= 0) close(fd);
-    // "0 0x0 ...": blocked in read(2) (number 0 on x86-64) on descriptor 0.
-    if (got > 0 && std::string_view(line).starts_with("0 0x0 ")) return true;
+    if (syscall_and_first_argument(path) == blocked_read_of_stdin()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
