@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 
+#include "fixed6_reference.h"
 #include "format.h"
 
 namespace {
@@ -115,44 +115,14 @@ TEST(FormatFixed6Zero, NoSignOnARoundedZeroAfterALongerNumber) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// "%f" against glibc's exact conversions
-
-// glibc's "%.17e" and "%.*f" are exact and round ties to even; the report's rules are applied to
-// their text: 18 significant digits, at most 40 digits, no sign on a rounded zero, the words.
-std::string reference_fixed6(double value) {
-  if (std::isnan(value)) return std::signbit(value) ? "-NAN" : "+NAN";
-  if (std::isinf(value)) return value < 0 ? "-INF" : "+INF";
-  double magnitude = std::fabs(value);
-  char text[400];
-  std::snprintf(text, sizeof text, "%.17e", magnitude);  // the first 18 significant digits
-  int exponent = std::atoi(std::strchr(text, 'e') + 1);
-  std::string digits;
-  if (exponent < 12) {  // six decimals are within 18 digits
-    std::snprintf(text, sizeof text, "%.6f", magnitude);
-    digits = text;
-  } else if (exponent < 18) {  // as many decimals as 18 digits allow, then zeros
-    int decimals = 17 - exponent;
-    std::snprintf(text, sizeof text, "%.*f", decimals, magnitude);
-    digits = std::string(text) + (decimals == 0 ? "." : "") + std::string(6 - decimals, '0');
-  } else {  // the 18 digits, then zeros up to the point
-    digits =
-        std::string(1, text[0]) + std::string(text + 2, 17) + std::string(exponent - 17, '0') + ".000000";
-  }
-  auto digit_count = [&] { return digits.size() - (digits.find('.') != std::string::npos ? 1 : 0); };
-  while (digit_count() > 40 && digits.find('.') != std::string::npos) {
-    digits.pop_back();
-    if (digits.back() == '.') digits.pop_back();
-  }
-  bool rounded_to_zero = digits.find_first_not_of("0.") == std::string::npos;
-  return (std::signbit(value) && !rounded_to_zero ? "-" : "") + digits;
-}
+// "%f" against the reference built from glibc's exact conversions (fixed6_reference.h)
 
 // Counts mismatches and reports the first few of them.
 class Sweep {
  public:
   void check(double value) {
     ++checked_;
-    std::string expected = reference_fixed6(value);
+    std::string expected = reference::fixed6(value);
     std::string got = fixed6(value);
     if (got == expected) return;
     if (++mismatches_ <= 10) {
