@@ -168,9 +168,9 @@ ext div(ext a, ext b) {
   Exceptions ignored = 0;
   return x87::div(a, b, ignored);
 }
-ext sqrt(ext x) {
+ext times_square_root(ext x) {
   Exceptions ignored = 0;
-  return x87::sqrt(x, ignored);
+  return x87::times_square_root(x, ignored);
 }
 ext scale(ext x, int exponent2) {
   Exceptions ignored = 0;

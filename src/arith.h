@@ -96,7 +96,7 @@ namespace raw {
 ext add(ext a, ext b);
 ext mul(ext a, ext b);
 ext div(ext a, ext b);
-ext sqrt(ext x);
+ext times_square_root(ext x);     // x sqrt(x), rounded once
 ext scale(ext x, int exponent2);  // x * 2^exponent2
 }  // namespace raw
 

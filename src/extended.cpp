@@ -380,6 +380,31 @@ Extended sqrt(Extended value, Exceptions& raised) {
   return round_extended({false, x.exponent >> 1, static_cast<u128>(root) << 64 | below}, raised);
 }
 
+Extended times_square_root(Extended value, Exceptions& raised) {
+  if (kind_of(value) != Kind::finite || is_negative(value)) return mul(value, sqrt(value, raised), raised);
+  Unpacked x = unpack(value);
+  bool odd = (x.exponent & 1) != 0;
+  u128 m = odd ? x.significand : x.significand >> 1;
+  std::uint64_t root = integer_sqrt(m);
+  // The root's next 64 bits: sqrt(m) - root = rest / (root + sqrt(m)), about rest / (2 root),
+  // an estimate high by at most one unit of those bits.
+  u128 rest = m - static_cast<u128>(root) * root;
+  u128 next = (rest << 63) / root;
+  auto below = next > ~std::uint64_t{0} ? ~std::uint64_t{0} : static_cast<std::uint64_t>(next);
+  auto significand = static_cast<std::uint64_t>(x.significand >> 64);
+  u128 high = static_cast<u128>(significand) * root;  // from 2^126 up
+  u128 low = static_cast<u128>(significand) * below;
+  u128 top = high + (low >> 64);
+  bool sticky = static_cast<std::uint64_t>(low) != 0 || rest != 0;
+  int exponent = x.exponent + (x.exponent >> 1);
+  if ((top >> 127) == 0) {
+    top = top << 1 | static_cast<u128>(static_cast<std::uint64_t>(low) >> 63);
+  } else {
+    ++exponent;
+  }
+  return round_extended({false, exponent, top | static_cast<u128>(sticky)}, raised);
+}
+
 float to_float(Extended value, Rounding rounding, Exceptions& raised) {
   Narrow narrow = narrowed(kFloatFormat, 8, value, rounding, raised);
   return std::bit_cast<float>(float_bits(narrow.negative, static_cast<std::uint32_t>(narrow.exponent),

@@ -78,11 +78,8 @@ int beyond_limit(dd::DoubleDouble u) {
   return 0;
 }
 
-// x^1.5 as x sqrt(x): the extended square root, rounded once more by the product.
-ext power_one_and_a_half(double x) {
-  ext base = load(x);
-  return raw::mul(base, raw::sqrt(base));
-}
+// x^1.5 as x sqrt(x), with the root carried past the extended precision into one rounding.
+ext power_one_and_a_half(double x) { return raw::times_square_root(load(x)); }
 
 // e^u, u = y ln x in double-double, rounded once into the extended format.
 ext exponential(dd::DoubleDouble u) {

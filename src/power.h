@@ -7,8 +7,8 @@
 //      (binary64 FFF8048000000000).
 //   4. otherwise x^y: an integral y (|y| up to 64) by repeated squaring in the extended format,
 //      so pow(10, 5) is exactly 100000; else e^u with u = y ln x, where u >= 709.78125 is math
-//      error OVERFLOW (substitute +inf) and u <= -709.78125 a silent +0. x^1.5 is x sqrt(x) in
-//      the extended format (within about one unit of its last place); any other y takes ln x and
+//      error OVERFLOW (substitute +inf) and u <= -709.78125 a silent +0. x^1.5 is x sqrt(x) with one
+//      rounding (correctly rounded but within 2^-60 units of a tie); any other y takes ln x and
 //      e^u in double-double arithmetic, rounded once into the extended format.
 // pow raises no arithmetic fault of its own.
 //
