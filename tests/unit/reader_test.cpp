@@ -348,11 +348,10 @@ Decimal random_decimal(std::mt19937_64& random) {
   int scale = -27 + below(std::min(27, 45 - m) + 28);
   int exponent = scale - p + m;
   const char* sign = below(3) == 0 ? "-" : (below(2) == 0 ? "+" : "");
-  std::string tail;
-  if (exponent != 0 || below(2) != 0) tail.append(below(2) ? "e" : "E").append(std::to_string(exponent));
+  std::string tail = exponent == 0 && below(2) == 0 ? "" : (below(2) ? "e" : "E") + std::to_string(exponent);
   auto compose = [&](std::string body) {
     if (point >= 0) body.insert(static_cast<std::size_t>(point), ".");
-    return std::string(sign).append(body).append(tail);
+    return sign + body + tail;
   };
   return {compose(digits), compose(first18)};
 }
@@ -377,7 +376,7 @@ TEST(ReaderRandom, DecimalsWithExactPowersMatchStrtold) {
   std::string text;
   for (int i = 0; i < 200'000; ++i) {
     decimals.push_back(random_decimal(random));
-    text.append(i == 0 ? "" : i % 7 == 0 ? "\n" : " ").append(decimals.back().text);
+    text += (i == 0 ? "" : i % 7 == 0 ? "\n" : " ") + decimals.back().text;
   }
   Input input(text);
   int mismatches = 0;
