@@ -179,6 +179,13 @@ Extended add_finite(Unpacked a, Unpacked b, Exceptions& raised) {
   return round_extended({a.negative, a.exponent + 1 - shift, sum << shift}, raised);
 }
 
+// A pseudo-denormal (exponent 0 with the integer bit set) comes out of an exact sum as the
+// normal number of the same value.
+Extended normalised(Extended value) {
+  if (biased_exponent(value) == 0 && (value.significand & kIntegerBit) != 0) value.sign_exponent |= 1;
+  return value;
+}
+
 Extended add_signed(Extended a, Extended b, bool subtract, Exceptions& raised) {
   Kind kind_a = kind_of(a);
   Kind kind_b = kind_of(b);
@@ -188,8 +195,9 @@ Extended add_signed(Extended a, Extended b, bool subtract, Exceptions& raised) {
   if (kind_a == Kind::infinite)
     return kind_b == Kind::infinite && is_negative(a) != is_negative(b) ? invalid(raised) : a;
   if (kind_b == Kind::infinite) return b;
-  if (kind_a == Kind::zero) return kind_b == Kind::zero ? zero(is_negative(a) && is_negative(b)) : b;
-  if (kind_b == Kind::zero) return a;
+  if (kind_a == Kind::zero)
+    return kind_b == Kind::zero ? zero(is_negative(a) && is_negative(b)) : normalised(b);
+  if (kind_b == Kind::zero) return normalised(a);
   return add_finite(unpack(a), unpack(b), raised);
 }
 
@@ -230,6 +238,7 @@ Narrow narrowed(const Format& format, int exponent_bits, Extended value, Roundin
     case Kind::zero: return {negative, 0, 0};
     case Kind::infinite: return {negative, all_exponent, 0};
     case Kind::nan:
+      if ((value.significand & kQuietBit) == 0) raised |= kInvalid;  // a signalling NaN
       return {negative, all_exponent, ((value.significand >> (63 - fraction_bits)) & fraction_mask) | quiet};
     case Kind::unsupported: raised |= kInvalid; return {true, all_exponent, quiet};  // the default NaN
     case Kind::finite: break;
@@ -290,8 +299,17 @@ Extended from_double(double value) {
 
 Extended from_uint64(std::uint64_t value) { return value == 0 ? zero() : exact_extended(false, value, 0); }
 
+// Exponents beyond this are beyond every range by far, and the sums on them stay far from int's limits.
+constexpr int kBeyondAnyRange = 1 << 20;
+
+int clamped(int exponent2) {
+  if (exponent2 > kBeyondAnyRange) return kBeyondAnyRange;
+  return exponent2 < -kBeyondAnyRange ? -kBeyondAnyRange : exponent2;
+}
+
 Extended scaled(std::uint64_t significand, int exponent2, Exceptions& raised) {
-  return significand == 0 ? zero() : round_extended(from_integer(false, significand, exponent2), raised);
+  return significand == 0 ? zero()
+                          : round_extended(from_integer(false, significand, clamped(exponent2)), raised);
 }
 
 Extended scale(Extended value, int exponent2, Exceptions& raised) {
@@ -302,11 +320,8 @@ Extended scale(Extended value, int exponent2, Exceptions& raised) {
     case Kind::unsupported: return invalid(raised);
     case Kind::finite: break;
   }
-  constexpr int kBeyondAnyRange = 1 << 20;  // keeps the sum of exponents far from int's limits
-  if (exponent2 > kBeyondAnyRange) exponent2 = kBeyondAnyRange;
-  if (exponent2 < -kBeyondAnyRange) exponent2 = -kBeyondAnyRange;
   Unpacked x = unpack(value);
-  x.exponent += exponent2;
+  x.exponent += clamped(exponent2);
   return round_extended(x, raised);
 }
 

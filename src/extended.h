@@ -20,10 +20,12 @@
 //   - Exact zero results: +0, except (-0) + (-0), (-0) - (+0) and the signed zeros of * and /.
 // Underflow and inexact results are not reported. The encodings the unit no longer accepts
 // (unnormals, pseudo-infinities, pseudo-NaNs) never arise here; as operands they are invalid.
+// Pseudo-denormals (exponent 0, integer bit set) are read with the smallest normal exponent.
 //
 // Conversions: from float, double and 64-bit integers exact (a signalling NaN is quieted); to
 // float and double rounded once, to nearest with ties to even or toward zero, subnormal results
-// kept; a NaN keeps its sign and the top bits of its payload, quieted.
+// kept; a NaN keeps its sign and the top bits of its payload, quieted (a signalling NaN raises
+// invalid).
 //
 // The operations add to the flags in `raised` and never clear them, like the unit's status word.
 #pragma once

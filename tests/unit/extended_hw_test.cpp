@@ -422,6 +422,11 @@ const Case kDenormalCases[] = {
     unary("SqrtOfTheSmallestDenormal", Op::sqrt, kMinDenormal),
     unary("SqrtOfTheLargestDenormal", Op::sqrt, kMaxDenormal),
     unary("SqrtOfTheSmallestNormal", Op::sqrt, kMinNormal),
+    // A pseudo-denormal (exponent 0, integer bit set) has the smallest normal's value: an exact
+    // sum with zero gives it in its normal encoding.
+    binary("PseudoDenormalPlusZeroIsNormalised", Op::add, bits(0, kIntegerBit | 5), ext(0.0L)),
+    binary("ZeroMinusPseudoDenormalIsNormalised", Op::sub, ext(-0.0L), bits(0, kIntegerBit)),
+    binary("PseudoDenormalTimesOne", Op::mul, bits(0, kIntegerBit | 3), ext(1.0L)),
     scale("SmallestNormalScaledToADenormal", kMinNormal, -1),
     scale("SmallestNormalScaledToHalfTheSmallestDenormal", kMinNormal, -64),
     scale("ScaledDenormalRoundsUp", ext(0x1.8p-16382L), -64),
