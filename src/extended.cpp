@@ -251,6 +251,24 @@ Narrow narrowed(const Format& format, int exponent_bits, Extended value, Roundin
   return {negative, exponent, rounded.integer & fraction_mask};
 }
 
+// A binary interchange value, given by its bits, in the extended format: exactly.
+Extended widened(std::uint64_t bits, int exponent_bits, int fraction_bits) {
+  bool negative = (bits >> (exponent_bits + fraction_bits)) != 0;
+  std::uint64_t all_exponent = (std::uint64_t{1} << exponent_bits) - 1;
+  std::uint64_t exponent = (bits >> fraction_bits) & all_exponent;
+  std::uint64_t fraction = bits & ((std::uint64_t{1} << fraction_bits) - 1);
+  if (exponent == all_exponent) {
+    Extended special{kIntegerBit | fraction << (63 - fraction_bits), 0x7FFF};
+    if (fraction != 0) special.significand |= kQuietBit;  // a signalling NaN is quieted
+    return negative ? negate(special) : special;
+  }
+  if (exponent == 0 && fraction == 0) return zero(negative);
+  int bias = (1 << (exponent_bits - 1)) - 1;
+  if (exponent == 0) return exact_extended(negative, fraction, 1 - bias - fraction_bits);
+  std::uint64_t integer = fraction | std::uint64_t{1} << fraction_bits;
+  return exact_extended(negative, integer, static_cast<int>(exponent) - bias - fraction_bits);
+}
+
 // The ordering key of a magnitude (finite or infinite, canonical encodings).
 u128 magnitude_key(Extended value) {
   int exponent = biased_exponent(value);
@@ -267,35 +285,8 @@ bool unordered(Extended a, Extended b) {
 
 }  // namespace
 
-Extended from_float(float value) {
-  auto bits = std::bit_cast<std::uint32_t>(value);
-  bool negative = (bits >> 31) != 0;
-  std::uint32_t exponent = (bits >> 23) & 0xFF;
-  std::uint64_t fraction = bits & 0x7FFFFF;
-  if (exponent == 0xFF) {
-    Extended special{kIntegerBit | fraction << 40, 0x7FFF};
-    if (fraction != 0) special.significand |= kQuietBit;
-    return negative ? negate(special) : special;
-  }
-  if (exponent == 0 && fraction == 0) return zero(negative);
-  if (exponent == 0) return exact_extended(negative, fraction, -149);
-  return exact_extended(negative, fraction | 0x800000, static_cast<int>(exponent) - 150);
-}
-
-Extended from_double(double value) {
-  auto bits = std::bit_cast<std::uint64_t>(value);
-  bool negative = (bits >> 63) != 0;
-  std::uint64_t exponent = (bits >> 52) & 0x7FF;
-  std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-  if (exponent == 0x7FF) {
-    Extended special{kIntegerBit | fraction << 11, 0x7FFF};
-    if (fraction != 0) special.significand |= kQuietBit;
-    return negative ? negate(special) : special;
-  }
-  if (exponent == 0 && fraction == 0) return zero(negative);
-  if (exponent == 0) return exact_extended(negative, fraction, -1074);
-  return exact_extended(negative, fraction | std::uint64_t{1} << 52, static_cast<int>(exponent) - 1075);
-}
+Extended from_float(float value) { return widened(std::bit_cast<std::uint32_t>(value), 8, 23); }
+Extended from_double(double value) { return widened(std::bit_cast<std::uint64_t>(value), 11, 52); }
 
 Extended from_uint64(std::uint64_t value) { return value == 0 ? zero() : exact_extended(false, value, 0); }
 
