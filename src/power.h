@@ -10,7 +10,9 @@
 //      error OVERFLOW (substitute +inf) and u <= -709.78125 a silent +0. x^1.5 is x sqrt(x) with one
 //      rounding (correctly rounded but within 2^-60 units of a tie); any other y takes ln x and
 //      e^u in double-double arithmetic, rounded once into the extended format.
-// pow raises no arithmetic fault of its own.
+// pow raises no arithmetic fault of its own. The exponent y is one of the calculation's
+// constants: finite, with 2^-900 < |y| < 2^900 unless it is an integer, where the double-double
+// product y ln x stays exact enough.
 //
 // A math error goes first to the hook (set_matherr; the default handles nothing). When the hook
 // returns 0, "pow: DOMAIN error\n" or "pow: OVERFLOW error\n" is written to standard error and
