@@ -19,7 +19,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <ostream>
 #include <random>
@@ -28,6 +27,7 @@
 #include <utility>
 
 #include "extended.h"
+#include "extended_literal.h"
 
 namespace {
 
@@ -40,19 +40,9 @@ constexpr int kBias = 16383;
 // ---------------------------------------------------------------------------------------------
 // The unit: its ten bytes are the software type's, and its flags are read through <cfenv>
 
-long double on_unit(Extended value) {
-  long double wide = 0;
-  std::memcpy(&wide, &value.significand, 8);
-  std::memcpy(reinterpret_cast<unsigned char*>(&wide) + 8, &value.sign_exponent, 2);
-  return wide;
-}
-
-Extended from_unit(long double wide) {
-  Extended value;
-  std::memcpy(&value.significand, &wide, 8);
-  std::memcpy(&value.sign_exponent, reinterpret_cast<const unsigned char*>(&wide) + 8, 2);
-  return value;
-}
+// On x86 the shared conversions copy the ten bytes, the software type's and the unit's alike.
+long double on_unit(Extended value) { return testing_support::as_long_double(value); }
+Extended from_unit(long double wide) { return testing_support::extended(wide); }
 
 constexpr Extended bits(std::uint16_t sign_exponent, std::uint64_t significand) {
   return {significand, sign_exponent};
