@@ -4,9 +4,6 @@
 // begins; the stored value is checked against the correctly rounded value of the text consumed,
 // within the rounding that forming M * 10^s in the extended format may add. Every input is read
 // twice: once as the floating-point unit does it and once as the software arithmetic does.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -18,8 +15,9 @@
 #include <string_view>
 
 #include "arith.h"
-#include "console.h"
+#include "bytes_input.h"
 #include "reader.h"
+#include "streams.h"
 
 namespace {
 
@@ -204,7 +202,7 @@ void check_stored(const Expected& x, float stored, fp::Column column, int read) 
 }
 
 // One read of the dialogue, checked; its result, or none when it faulted, which ends the run.
-std::optional<int> read_one(console::InStream& in, float& target, const Expected& x, fp::Column column,
+std::optional<int> read_one(streams::InStream& in, float& target, const Expected& x, fp::Column column,
                             int read) {
   const std::uint32_t before = std::bit_cast<std::uint32_t>(target);
   auto unchanged = [&] { return std::bit_cast<std::uint32_t>(target) == before; };
@@ -232,20 +230,20 @@ std::optional<int> read_one(console::InStream& in, float& target, const Expected
 
 // What is left in the stream is exactly the text after the last read: no character lost,
 // repeated or read beyond the input; then the end, for good.
-void check_rest(console::InStream& in, std::string_view rest) {
+void check_rest(streams::InStream& in, std::string_view rest) {
   std::string left;
-  for (int c = in.get(); c != console::InStream::kEnd; c = in.get()) {
+  for (int c = in.get(); c != streams::InStream::kEnd; c = in.get()) {
     require(left.size() < rest.size(), kAfterTheReads, "more characters left than the input holds");
     left.push_back(static_cast<char>(c));
   }
   require(left == rest, kAfterTheReads, "characters left differ from the text after the last read");
-  require(in.get() == console::InStream::kEnd, kAfterTheReads, "end of input is not sticky");
+  require(in.get() == streams::InStream::kEnd, kAfterTheReads, "end of input is not sticky");
 }
 
-void run_dialogue(int fd, std::string_view text, fp::Column column) {
+void run_dialogue(std::string_view bytes, std::string_view text, fp::Column column) {
   fp::select(column);
-  ::lseek(fd, 0, SEEK_SET);
-  console::InStream in(fd);
+  BytesInput input(bytes);
+  streams::InStream& in = input.stream();
   float values[4] = {2.06f, 1176.0f, 0.15f, 0.59f};  // e, d, D, L
   std::size_t at = 0;
   bool ended = false;
@@ -260,26 +258,15 @@ void run_dialogue(int fd, std::string_view text, fp::Column column) {
   check_rest(in, text.substr(at));
 }
 
-int input_file() {
-  static const int fd = [] {
-    fp::set_fault_handler(throw_fault);
-    int created = ::memfd_create("reader_fuzz_input", MFD_CLOEXEC);
-    if (created < 0) fail(0, "memfd_create failed");
-    return created;
-  }();
-  return fd;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxInput) return -1;
-  int fd = input_file();
-  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) {
-    fail(0, "cannot write the input file");
-  }
+  static const bool handler_set = (fp::set_fault_handler(throw_fault), true);
+  (void)handler_set;
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::string text = delivered(data, size);
-  run_dialogue(fd, text, fp::Column::unit);
-  run_dialogue(fd, text, fp::Column::software);
+  run_dialogue(bytes, text, fp::Column::unit);
+  run_dialogue(bytes, text, fp::Column::software);
   return 0;
 }

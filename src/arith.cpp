@@ -4,9 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <unistd.h>
-
 #include "console.h"
+#include "streams.h"
 
 namespace fp {
 namespace {
@@ -68,14 +67,12 @@ void set_fault_handler(FaultHandler handler) { fault_handler = handler; }
 
 void fault(Fault code) {
   if (fault_handler != nullptr) fault_handler(code);
-  console::flush_out();  // what the console would have shown reaches a file or pipe too
+  streams::flush_out();  // what the console would have shown reaches a file or pipe too
   char report[64] = "Floating point error: ";
   std::strcat(report, fault_text(code));
   std::strcat(report, ".\n");
-  console::write_err(report);
-  static constexpr char kAbnormal[] = "Abnormal program termination\n";
-  console::write_all(STDERR_FILENO, kAbnormal, sizeof kAbnormal - 1);
-  ::_exit(3);
+  streams::write_err(report);
+  console::abnormal_end();
 }
 
 ext load(float value) { return x87::from_float(value); }

@@ -1,66 +1,55 @@
-// The console: output delivery and the standard input stream.
+// The console: what the program needs of the operating system, and all of it. One header, an
+// implementation for each platform beside it (console-posix.cpp, console-win32.cpp); the build
+// picks the file. Nothing above this header includes a platform header.
 //
-// Standard output
-//   start() decides once how standard output is delivered: unbuffered when it is a terminal (the
-//   text of every write_out() is on screen when the call returns), otherwise fully buffered in
-//   512-byte blocks, a block written when it is full and the rest at flush_out(). Line ends are
-//   written as they come (a line feed alone). Nothing is written out merely because the program
-//   waits for input. Failed writes are dropped: the caller never hears of them.
+// start() once, before anything else here: it notes whether standard output is a console and
+// sets up what the platform needs (a reader that has gone away makes a write fail instead of
+// ending the process).
 //
-// Standard error
-//   write_err() is unbuffered: one call, one write(2) (repeated only for a partial write).
+// Output
+//   write() hands text to standard output or standard error at once, all of it, retrying a
+//   partial or interrupted write. Each line feed becomes the platform's line end: a line feed
+//   alone on POSIX, carriage return and line feed on Windows. It returns 0, or the platform's
+//   error number of the first write that failed; describe() names such an error and
+//   reader_gone() tells a reader that has gone away (a broken pipe) from other failures.
 //
-// Standard input
-//   InStream reads a descriptor through a 512-byte buffer, one read(2) at a time (a typed line
-//   from a terminal, up to 512 bytes otherwise), with one character of push-back. Carriage
-//   returns are dropped wherever they stand; a Ctrl-Z byte (26) ends the input after the bytes
-//   before it. End of input, and any read error, is sticky: every later get() finds it at once.
-//   The keystroke read (keystroke.h) never sees what the buffer holds.
+// Input
+//   read_input() gives the next bytes of standard input, the platform's line end as it comes:
+//   from a console one typed line, echoed and editable until Enter, and delivered with its line
+//   end; otherwise what one read delivers, up to capacity bytes. 0: the input has ended (the
+//   console's end-of-input key on an empty line) or cannot be read.
+//
+//   getch() is the keystroke read: the code of one key, 0 to 255, or kNoKey when standard input
+//   has ended or cannot be read. From a console the key is not echoed, Enter is not awaited and
+//   no key is special: Ctrl-C gives 3, Enter 13, Esc 27, Ctrl-Z 26. A key without a character of
+//   its own (cursor, function and Alt keys) gives 0 and leaves nothing behind. Not a console: the
+//   next byte of standard input, never one that read_input() has delivered.
+//
+// The console's state is changed only for as long as the program needs it so, and put back on
+// every way out: the normal end, abnormal_end(), and a signal or break that ends the process.
+//
+// abnormal_end() writes "Abnormal program termination" and the platform's line end straight to
+// standard error and ends the process with status 3; nothing buffered above is written out.
 #pragma once
 
 #include <cstddef>
 
 namespace console {
 
-// Chooses the delivery of standard output; call once, before the first write_out().
 void start();
+// Whether standard output was a console at start().
+bool out_is_console();
 
-void write_out(const char* text, std::size_t length);
-void write_out(const char* text);
-// Writes out whatever standard output still holds.
-void flush_out();
+enum class Handle { out, err };
+int write(Handle handle, const char* text, std::size_t length);
+const char* describe(int error);
+bool reader_gone(int error);
 
-void write_err(const char* text, std::size_t length);
-void write_err(const char* text);
+std::size_t read_input(unsigned char* buffer, std::size_t capacity);
 
-// Writes all of text to the descriptor, retrying on EINTR and partial writes; gives up silently
-// on any other failure.
-void write_all(int fd, const char* text, std::size_t length);
+constexpr int kNoKey = -1;
+int getch();
 
-class InStream {
- public:
-  static constexpr std::size_t kBufferSize = 512;
-  static constexpr int kEnd = -1;  // EOF
-
-  constexpr explicit InStream(int fd) : fd_(fd) {}
-
-  // The next character, 0 to 255, or kEnd.
-  int get();
-  // Puts c back in front of the unread characters; one slot, kEnd is not kept.
-  void unget(int c);
-
- private:
-  bool fill();
-
-  int fd_;
-  unsigned char buffer_[kBufferSize] = {};
-  std::size_t position_ = 0;
-  std::size_t count_ = 0;
-  int pushed_back_ = kEnd;
-  bool ended_ = false;
-};
-
-// The stream over descriptor 0.
-InStream& std_in();
+[[noreturn]] void abnormal_end();
 
 }  // namespace console

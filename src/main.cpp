@@ -9,8 +9,8 @@
 #include "arith.h"
 #include "console.h"
 #include "format.h"
-#include "keystroke.h"
 #include "reader.h"
+#include "streams.h"
 #include "wall.h"
 
 namespace {
@@ -23,7 +23,7 @@ void print(const char* fmt, ...) {
   va_start(args, fmt);
   std::size_t length = number::vformat(text, sizeof text, fmt, args);
   va_end(args);
-  console::write_out(text, length);
+  streams::write_out(text, length);
 }
 
 constexpr char kUsage[] =
@@ -38,15 +38,15 @@ constexpr char kUsage[] =
 constexpr char kUsageLine[] = "Usage: shellwall [--help | --version]\n";
 
 int refuse(const char* complaint, const char* argument = nullptr) {
-  console::write_err("shellwall: ");
-  console::write_err(complaint);
+  streams::write_err("shellwall: ");
+  streams::write_err(complaint);
   if (argument != nullptr) {
-    console::write_err(" '");
-    console::write_err(argument);
-    console::write_err("'");
+    streams::write_err(" '");
+    streams::write_err(argument);
+    streams::write_err("'");
   }
-  console::write_err("\n");
-  console::write_err(kUsageLine);
+  streams::write_err("\n");
+  streams::write_err(kUsageLine);
   return 2;
 }
 
@@ -55,13 +55,13 @@ int command_line(int argc, char** argv) {
   if (argc > 2) return refuse("too many arguments");
   const char* argument = argv[1];
   if (std::strcmp(argument, "--help") == 0) {
-    console::write_all(1, kUsage, sizeof kUsage - 1);
-    return 0;
+    streams::write_out(kUsage, sizeof kUsage - 1);
+    return streams::finish();
   }
   if (std::strcmp(argument, "--version") == 0) {
     static constexpr char kVersion[] = "shellwall " SHELLWALL_VERSION "\n";
-    console::write_all(1, kVersion, sizeof kVersion - 1);
-    return 0;
+    streams::write_out(kVersion, sizeof kVersion - 1);
+    return streams::finish();
   }
   return refuse("unknown argument", argument);
 }
@@ -69,8 +69,8 @@ int command_line(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  streams::start();
   if (argc > 1) return command_line(argc, argv);
-  console::start();
   fp::start_up();
 
   const std::int16_t H[4] = {0, 200, 1000, 6000};
@@ -106,6 +106,5 @@ int main(int argc, char** argv) {
   }
 
   console::getch();
-  console::flush_out();
-  return 0;
+  return streams::finish();
 }

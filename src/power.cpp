@@ -7,8 +7,8 @@
 #include <cstring>
 #include <limits>
 
-#include "console.h"
 #include "ddmath.h"
+#include "streams.h"
 
 static_assert(EDOM == 33 && ERANGE == 34, "errno values of the math error table");
 
@@ -43,7 +43,7 @@ ext math_error(int type, double x, double y, double substitute) {
     std::strcat(report, ": ");
     std::strcat(report, type_name(type));
     std::strcat(report, " error\n");
-    console::write_err(report);
+    streams::write_err(report);
     errno = type == kDomain ? EDOM : ERANGE;
   }
   return load(error.retval);

@@ -7,7 +7,7 @@
 namespace number {
 namespace {
 
-using console::InStream;
+using streams::InStream;
 
 constexpr int kPlaceLimit = 1 << 20;  // far beyond any place that leaves a finite nonzero value
 
@@ -168,6 +168,6 @@ int scan_float(InStream& in, float* target) {
   return 1;
 }
 
-int scan_float(float* target) { return scan_float(console::std_in(), target); }
+int scan_float(float* target) { return scan_float(streams::std_in(), target); }
 
 }  // namespace number

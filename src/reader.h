@@ -1,4 +1,4 @@
-// The number reader: scanf("%f") into one float, over console::InStream.
+// The number reader: scanf("%f") into one float, over streams::InStream.
 //
 // Grammar, as consumed:
 //   - White space (codes 9 to 13 and 32) is skipped; when the input ends there the result is EOF.
@@ -32,7 +32,7 @@
 #include <cstdint>
 
 #include "arith.h"
-#include "console.h"
+#include "streams.h"
 
 namespace number {
 
@@ -50,7 +50,7 @@ struct Scanned {
   int exponent = 0;            // as written; beyond +-4932 it only tells that it is beyond
 };
 
-Scanned scan(console::InStream& in);
+Scanned scan(streams::InStream& in);
 fp::ext value_of(const Scanned& number);
 
 // 10^k = significand * 2^exponent2, the significand rounded to 64 bits, nearest; 0 <= k <= 4932.
@@ -61,7 +61,7 @@ struct PowerOfTen {
 PowerOfTen power_of_ten(int k);
 
 // 1 stored, 0 no number (target unchanged), EOF input ended first (target unchanged).
-int scan_float(console::InStream& in, float* target);
+int scan_float(streams::InStream& in, float* target);
 int scan_float(float* target);  // from standard input
 
 }  // namespace number

@@ -65,21 +65,25 @@ const std::string kThreeBlocksOfYieldLimit37_5 =
                        3);
 
 // Input that cannot be read is the end of input: the key is not 1 and every value keeps its
-// standard value. Output that cannot be written is dropped and the run goes on to its end.
+// standard value. Output that cannot be written is dropped and the run goes on to its end, where
+// its status 1 and a line on standard error say that the report was lost (quietly when the reader
+// has gone away).
 const HostileCase kHostileCases[] = {
     {"StandardInputClosed", "", [] { close_fd(0); }, kStandardDialogue, "", 0},
     {"StandardInputIsDevNull", "", [] { reopen(0, "/dev/null", O_RDONLY); }, kStandardDialogue, "", 0},
     {"StandardInputIsADirectory", "", [] { reopen(0, "/", O_RDONLY | O_DIRECTORY); }, kStandardDialogue, "",
      0},
-    {"StandardOutputClosed", "1", [] { close_fd(1); }, "", "", 0},
-    {"StandardOutputIsAPipeWithoutReader", "1", pipe_without_reader, "", "", 0},
-    {"StandardOutputIsDevFull", "1", [] { reopen(1, "/dev/full", O_WRONLY); }, "", "", 0},
+    {"StandardOutputClosed", "1", [] { close_fd(1); }, "",
+     "shellwall: standard output: Bad file descriptor\n", 1},
+    {"StandardOutputIsAPipeWithoutReader", "1", pipe_without_reader, "", "", 1},
+    {"StandardOutputIsDevFull", "1", [] { reopen(1, "/dev/full", O_WRONLY); }, "",
+     "shellwall: standard output: No space left on device\n", 1},
     {"StandardInputAndOutputClosed", "",
      [] {
        close_fd(0);
        close_fd(1);
      },
-     "", "", 0},
+     "", "shellwall: standard output: Bad file descriptor\n", 1},
     // At a fault the buffered output is written out first; its failure must not stop the report.
     {"FaultWithStandardOutputPipeWithoutReader", "y2.06 37.5\n", pipe_without_reader, "",
      fault_report("Divide by 0"), 3},

@@ -519,10 +519,12 @@ TEST_P(TerminalHangUp, EndsTheProgramPromptlyWithoutSpinning) {
   session->hang_up();
   e2e::Outcome end = session->wait_exit(3000);
   EXPECT_FALSE(end.timed_out) << "still running after the hang-up";
+  // A report written after the hang-up is lost, and the status says so.
+  int status = c.waiting == Waiting::kFinalWait ? 0 : 1;
   if (c.hang_up_signal_ignored) {
-    EXPECT_EQ(end.exit_code, 0) << "signal " << end.signal;
+    EXPECT_EQ(end.exit_code, status) << "signal " << end.signal;
   } else {
-    EXPECT_TRUE(end.signal == SIGHUP || end.exit_code == 0)
+    EXPECT_TRUE(end.signal == SIGHUP || end.exit_code == status)
         << "signal " << end.signal << ", exit status " << end.exit_code;
   }
   // A bound that only a busy loop reaches; the whole run needs a few milliseconds.

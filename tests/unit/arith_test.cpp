@@ -18,8 +18,8 @@
 
 #include "arith.h"
 #include "capture.h"
-#include "console.h"
 #include "extended_literal.h"
+#include "streams.h"
 
 namespace {
 
@@ -476,8 +476,8 @@ TEST(AbnormalEndDeathTest, HeldStandardOutputIsWrittenBeforeTheReport) {
   EXPECT_EXIT(
       {
         dup2(STDERR_FILENO, STDOUT_FILENO);
-        console::start();
-        console::write_out("h1 = 0.000000");
+        streams::start();
+        streams::write_out("h1 = 0.000000");
         fp::div(fp::load(0.0), fp::load(0.0));
       },
       testing::ExitedWithCode(3),

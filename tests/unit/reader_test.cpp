@@ -1,9 +1,6 @@
 // The number reader: what "%f" consumes, what it stores, and what it leaves for the next read.
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -19,7 +16,7 @@
 #include <vector>
 
 #include "arith.h"
-#include "console.h"
+#include "bytes_input.h"
 #include "extended_literal.h"
 #include "reader.h"
 
@@ -27,33 +24,7 @@ namespace {
 
 using namespace std::literals;
 
-// An input stream over a memory file that holds the given bytes.
-class Input {
- public:
-  explicit Input(std::string_view bytes) : fd_(memfd_create("input", 0)), stream_(fd_) {
-    for (std::size_t done = 0; done < bytes.size();) {
-      ssize_t written = write(fd_, bytes.data() + done, bytes.size() - done);
-      if (written <= 0) break;
-      done += static_cast<std::size_t>(written);
-    }
-    lseek(fd_, 0, SEEK_SET);
-  }
-  ~Input() { close(fd_); }
-  Input(const Input&) = delete;
-  Input& operator=(const Input&) = delete;
-
-  console::InStream& stream() { return stream_; }
-  // Everything that later reads would find.
-  std::string rest() {
-    std::string left;
-    for (int c = stream_.get(); c != console::InStream::kEnd; c = stream_.get()) left += static_cast<char>(c);
-    return left;
-  }
-
- private:
-  int fd_;
-  console::InStream stream_;
-};
+using Input = BytesInput;
 
 constexpr std::uint32_t kUnchanged = 0x12345678;  // the target's bits before the read
 

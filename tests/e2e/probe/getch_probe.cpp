@@ -3,14 +3,15 @@
 #include <cstdio>
 
 #include "console.h"
-#include "keystroke.h"
+#include "streams.h"
 
 int main() {
+  streams::start();
   for (;;) {
     int code = console::getch();
     char line[16];
     int length = std::snprintf(line, sizeof line, "%d\n", code);
-    console::write_all(1, line, static_cast<std::size_t>(length));
-    if (code == console::kNoKey) return 0;
+    streams::write_out(line, static_cast<std::size_t>(length));
+    if (code == console::kNoKey) return streams::finish();
   }
 }

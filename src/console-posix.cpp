@@ -1,7 +1,9 @@
-#include "keystroke.h"
+// The console on POSIX: descriptors 0, 1 and 2, and termios for the keystroke read.
+#include "console.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 
 #include <poll.h>
@@ -14,6 +16,9 @@ namespace {
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
+// A lone Esc is told from the start of a key's escape sequence by this pause.
+constexpr int kSequencePauseMs = 50;
+
 constexpr int kEscape = 27;
 constexpr int kTimedOut = -2;
 constexpr int kInterrupted = -3;
@@ -23,6 +28,8 @@ volatile std::sig_atomic_t caught_signal = 0;
 int pending_byte = -1;
 
 extern "C" void record_signal(int signo) { caught_signal = signo; }
+
+bool out_console = false;
 
 int read_byte(int fd) {
   for (;;) {
@@ -131,6 +138,45 @@ int read_key_raw(int fd, const termios& saved) {
 }
 
 }  // namespace
+
+void start() {
+  out_console = ::isatty(STDOUT_FILENO) == 1;
+  // A reader that has gone away makes writes fail (EPIPE) instead of killing the run.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool out_is_console() { return out_console; }
+
+int write(Handle handle, const char* text, std::size_t length) {
+  int fd = handle == Handle::out ? STDOUT_FILENO : STDERR_FILENO;
+  while (length > 0) {
+    ssize_t written = ::write(fd, text, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
+    text += written;
+    length -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+const char* describe(int error) { return std::strerror(error); }
+
+bool reader_gone(int error) { return error == EPIPE; }
+
+std::size_t read_input(unsigned char* buffer, std::size_t capacity) {
+  for (;;) {
+    ssize_t got = ::read(STDIN_FILENO, buffer, capacity);
+    if (got < 0 && errno == EINTR) continue;
+    return got > 0 ? static_cast<std::size_t>(got) : 0;  // end of input, or not readable
+  }
+}
+
+void abnormal_end() {
+  static constexpr char kAbnormal[] = "Abnormal program termination\n";
+  write(Handle::err, kAbnormal, sizeof kAbnormal - 1);
+  ::_exit(3);
+}
 
 int getch() {
   for (;;) {

@@ -1,12 +1,10 @@
-#include "console.h"
+#include "streams.h"
 
-#include <cerrno>
-#include <csignal>
 #include <cstring>
 
-#include <unistd.h>
+#include "console.h"
 
-namespace console {
+namespace streams {
 namespace {
 
 constexpr std::size_t kOutBlock = 512;
@@ -15,6 +13,7 @@ struct OutStream {
   bool unbuffered = true;
   char block[kOutBlock] = {};
   std::size_t held = 0;
+  int first_error = 0;  // of the first write that failed
 };
 
 constinit OutStream out;
@@ -22,28 +21,23 @@ constinit OutStream out;
 constexpr unsigned char kCarriageReturn = 13;
 constexpr unsigned char kCtrlZ = 26;
 
-}  // namespace
-
-void write_all(int fd, const char* text, std::size_t length) {
-  while (length > 0) {
-    ssize_t written = ::write(fd, text, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // a failed write goes unreported
-    text += written;
-    length -= static_cast<std::size_t>(written);
-  }
+void deliver_out(const char* text, std::size_t length) {
+  int error = console::write(console::Handle::out, text, length);
+  if (out.first_error == 0) out.first_error = error;
 }
 
+}  // namespace
+
 void start() {
-  out.unbuffered = ::isatty(STDOUT_FILENO) == 1;
+  console::start();
+  out.unbuffered = console::out_is_console();
   out.held = 0;
-  // A reader that has gone away makes writes fail (and be dropped) instead of killing the run.
-  std::signal(SIGPIPE, SIG_IGN);
+  out.first_error = 0;
 }
 
 void write_out(const char* text, std::size_t length) {
   if (out.unbuffered) {
-    write_all(STDOUT_FILENO, text, length);
+    deliver_out(text, length);
     return;
   }
   while (length > 0) {
@@ -62,22 +56,24 @@ void write_out(const char* text) { write_out(text, std::strlen(text)); }
 void flush_out() {
   std::size_t held = out.held;
   out.held = 0;
-  write_all(STDOUT_FILENO, out.block, held);
+  if (held > 0) deliver_out(out.block, held);
 }
 
-void write_err(const char* text, std::size_t length) { write_all(STDERR_FILENO, text, length); }
+void write_err(const char* text, std::size_t length) {
+  console::write(console::Handle::err, text, length);  // nowhere left to report a failure
+}
 
 void write_err(const char* text) { write_err(text, std::strlen(text)); }
 
-bool InStream::fill() {
-  for (;;) {
-    ssize_t got = ::read(fd_, buffer_, kBufferSize);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;  // end of input, or a descriptor that cannot be read
-    position_ = 0;
-    count_ = static_cast<std::size_t>(got);
-    return true;
+int finish() {
+  flush_out();
+  if (out.first_error == 0) return 0;
+  if (!console::reader_gone(out.first_error)) {
+    write_err("shellwall: standard output: ");
+    write_err(console::describe(out.first_error));
+    write_err("\n");
   }
+  return 1;
 }
 
 int InStream::get() {
@@ -88,9 +84,13 @@ int InStream::get() {
   }
   for (;;) {
     if (ended_) return kEnd;
-    if (position_ == count_ && !fill()) {
-      ended_ = true;
-      return kEnd;
+    if (position_ == count_) {
+      count_ = source_(context_, buffer_, kBufferSize);
+      position_ = 0;
+      if (count_ == 0) {
+        ended_ = true;  // end of input, or a source that cannot be read
+        return kEnd;
+      }
     }
     unsigned char c = buffer_[position_++];
     if (c == kCarriageReturn) continue;  // text mode: carriage returns never reach the reader
@@ -107,9 +107,12 @@ void InStream::unget(int c) {
 }
 
 namespace {
-constinit InStream standard_input(STDIN_FILENO);
+std::size_t read_standard_input(void*, unsigned char* buffer, std::size_t capacity) {
+  return console::read_input(buffer, capacity);
+}
+constinit InStream standard_input(read_standard_input, nullptr);
 }  // namespace
 
 InStream& std_in() { return standard_input; }
 
-}  // namespace console
+}  // namespace streams
