@@ -35,8 +35,7 @@ constexpr char kUsage[] =
     "Set the environment variable 87 to N (env 87=N shellwall) to imitate the software\n"
     "arithmetic instead of the floating-point unit. See shellwall(1).\n";
 
-constexpr char kUsageLine[] = "Usage: shellwall [--help | --version]\n";
-
+// "shellwall: <complaint> '<argument>'", then where to look.
 int refuse(const char* complaint, const char* argument = nullptr) {
   streams::write_err("shellwall: ");
   streams::write_err(complaint);
@@ -45,8 +44,7 @@ int refuse(const char* complaint, const char* argument = nullptr) {
     streams::write_err(argument);
     streams::write_err("'");
   }
-  streams::write_err("\n");
-  streams::write_err(kUsageLine);
+  streams::write_err("\nTry 'shellwall --help' for more information.\n");
   return 2;
 }
 
@@ -99,6 +97,7 @@ int main(int argc, char** argv) {
   for (std::int16_t i = 0; i < 4; ++i) {
     const float q = wall::pressure(H[i]);
     const float h1 = wall::strength_thickness(q, N, D, d);
+    // These two lines go out before h2 is computed: a power routine's message then falls between h1 and h2.
     print("\nH = %i, q = %f mPa", H[i], static_cast<double>(q));
     print("\nh1 = %f", static_cast<double>(h1));
     const float h2 = wall::stability_thickness(D, h1, q, N, L, n, E);

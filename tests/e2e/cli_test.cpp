@@ -21,7 +21,7 @@ struct CliCase {
   const char* name;
   std::vector<std::string> args;
   Output out;
-  const char* message;  // a part of the message on standard error; nullptr: nothing there
+  const char* complaint;  // the first line on standard error, "shellwall: " and this; nullptr: nothing
   int exit_code;
   bool reads_input;
 };
@@ -60,10 +60,9 @@ TEST_P(CommandLine, AnswersAsDocumented) {
     case Output::nothing: EXPECT_EQ(run.out, ""); break;
     case Output::standard_report: EXPECT_EQ(run.out, e2e::kStandardReport); break;
   }
-  if (c.message != nullptr) {
-    EXPECT_EQ(run.err.rfind("shellwall: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.back(), '\n');
+  if (c.complaint != nullptr) {
+    EXPECT_EQ(run.err,
+              "shellwall: " + std::string(c.complaint) + "\nTry 'shellwall --help' for more information.\n");
   } else {
     EXPECT_EQ(run.err, "");
   }
@@ -79,13 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CliCase{"Help", {"--help"}, Output::usage, nullptr, 0, false},
         CliCase{"Version", {"--version"}, Output::version, nullptr, 0, false},
-        CliCase{"UnknownOption", {"--verbose"}, Output::nothing, "'--verbose'", 2, false},
-        CliCase{"PrefixOfAnOption", {"--vers"}, Output::nothing, "'--vers'", 2, false},
-        CliCase{"LongerThanAnOption", {"--helpful"}, Output::nothing, "'--helpful'", 2, false},
-        CliCase{"KeyGivenAsArgument", {"1"}, Output::nothing, "'1'", 2, false},
-        CliCase{"EmptyArgument", {""}, Output::nothing, "Usage: shellwall", 2, false},
-        CliCase{"TwoValidOptions", {"--help", "--version"}, Output::nothing, "Usage: shellwall", 2, false},
-        CliCase{"OptionTwice", {"--version", "--version"}, Output::nothing, "Usage: shellwall", 2, false},
+        CliCase{"UnknownOption", {"--verbose"}, Output::nothing, "unknown argument '--verbose'", 2, false},
+        CliCase{"PrefixOfAnOption", {"--vers"}, Output::nothing, "unknown argument '--vers'", 2, false},
+        CliCase{"OptionAndMore", {"--helpful"}, Output::nothing, "unknown argument '--helpful'", 2, false},
+        CliCase{"KeyGivenAsArgument", {"1"}, Output::nothing, "unknown argument '1'", 2, false},
+        CliCase{"EmptyArgument", {""}, Output::nothing, "unknown argument ''", 2, false},
+        CliCase{"TwoValidOptions", {"--help", "--version"}, Output::nothing, "too many arguments", 2, false},
+        CliCase{"OptionTwice", {"--version", "--version"}, Output::nothing, "too many arguments", 2, false},
+        CliCase{"ThreeArguments", {"a", "b", "c"}, Output::nothing, "too many arguments", 2, false},
         CliCase{"NoArgumentsIsTheOrdinaryRun", {}, Output::standard_report, nullptr, 0, true}),
     [](const testing::TestParamInfo<CliCase>& info) { return std::string(info.param.name); });
 
