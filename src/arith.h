@@ -33,14 +33,14 @@ namespace fp {
 
 using ext = x87::Extended;
 
-enum class Column { unit, software };
-
-// Reads the environment variable "87" and selects the column; call once, before any arithmetic.
+// The arithmetic imitated: the floating-point unit, or the software arithmetic that stands in for
+// it. start_up() reads the environment variable "87" and selects one; call it before any operation.
+enum class Arithmetic { unit, software };
 void start_up();
 // Unset, or beginning with "Y" or "y": the unit; any other value: the software arithmetic.
-Column column_for(const char* value_of_87);
-void select(Column column);
-Column selected();
+Arithmetic arithmetic_for(const char* value_of_87);
+void select(Arithmetic arithmetic);
+Arithmetic selected();
 
 enum class Fault {
   domain = 1,
@@ -90,14 +90,5 @@ struct Narrowed {
   bool range_error;
 };
 Narrowed store_scanned(ext value);
-
-// Unchecked working of the power routine, which raises no trap of its own.
-namespace raw {
-ext add(ext a, ext b);
-ext mul(ext a, ext b);
-ext div(ext a, ext b);
-ext times_square_root(ext x);     // x sqrt(x), rounded once
-ext scale(ext x, int exponent2);  // x * 2^exponent2
-}  // namespace raw
 
 }  // namespace fp

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace x87 {
 namespace {
@@ -290,6 +291,8 @@ Extended from_double(double value) { return widened(std::bit_cast<std::uint64_t>
 
 Extended from_uint64(std::uint64_t value) { return value == 0 ? zero() : exact_extended(false, value, 0); }
 
+namespace {
+
 // Exponents beyond this are beyond every range by far, and the sums on them stay far from int's limits.
 constexpr int kBeyondAnyRange = 1 << 20;
 
@@ -297,6 +300,8 @@ int clamped(int exponent2) {
   if (exponent2 > kBeyondAnyRange) return kBeyondAnyRange;
   return exponent2 < -kBeyondAnyRange ? -kBeyondAnyRange : exponent2;
 }
+
+}  // namespace
 
 Extended scaled(std::uint64_t significand, int exponent2, Exceptions& raised) {
   return significand == 0 ? zero()

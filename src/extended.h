@@ -61,7 +61,7 @@ Extended sub(Extended a, Extended b, Exceptions& raised);
 Extended mul(Extended a, Extended b, Exceptions& raised);
 Extended div(Extended a, Extended b, Exceptions& raised);
 Extended sqrt(Extended value, Exceptions& raised);
-// value * sqrt(value), that is value^1.5, with a single rounding: the root is carried to about
+// The power routine's x^1.5: value * sqrt(value) with a single rounding: the root is carried to about
 // 128 bits into the product, so the result is the correctly rounded one unless the exact value
 // lies within about 2^-60 units of a tie. Special operands as for mul(value, sqrt(value)).
 Extended times_square_root(Extended value, Exceptions& raised);

@@ -191,15 +191,13 @@ std::size_t vformat(char* out, std::size_t capacity, const char* fmt, std::va_li
       continue;
     }
     switch (*++p) {
-      case 'i':
-      case 'd': append(field, format_int(va_arg(args, int), field)); break;
+      case 'i': append(field, format_int(va_arg(args, int), field)); break;
       case 'f': append(field, format_fixed6(va_arg(args, double), field)); break;
       case 's': {
         const char* text = va_arg(args, const char*);
         append(text, std::strlen(text));
         break;
       }
-      case '%': append(p, 1); break;
       default: append(p - 1, 2); break;
     }
   }

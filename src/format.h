@@ -17,8 +17,8 @@
 // kIntMax characters. They never print.
 //
 // format(): expands fmt into out, at most capacity - 1 characters plus a NUL, and returns the
-// length written. It knows "%i" and "%d" (int), "%f" (double, as format_fixed6), "%s" and "%%";
-// any other "%" sequence is copied as it stands.
+// length written. It knows what the report and the two error reports use: "%i" (int), "%f"
+// (double, as format_fixed6) and "%s"; any other "%" sequence is copied as it stands.
 #pragma once
 
 #include <cfloat>

@@ -24,10 +24,11 @@
 
 namespace fp {
 
-enum MathErrorType { kDomain = 1, kSing = 2, kOverflow = 3, kUnderflow = 4, kTloss = 5 };
+// The types of math error, numbered as the hook's callers expect; pow meets domain and overflow.
+enum class MathErrorType { domain = 1, singularity = 2, overflow = 3, underflow = 4, total_loss = 5 };
 
 struct MathError {
-  int type;
+  MathErrorType type;
   const char* name;  // the routine's name, "pow"
   double arg1;
   double arg2;

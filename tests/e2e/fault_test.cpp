@@ -1,5 +1,5 @@
 // Arithmetic faults end to end: what each stream receives and how the run ends, on both
-// arithmetic columns (the floating-point unit by default, the software arithmetic with 87=N).
+// arithmetics (the floating-point unit by default, the software arithmetic with 87=N).
 
 #include <gtest/gtest.h>
 
@@ -135,34 +135,35 @@ const FaultCase kFaultCases[] = {
      Expected{kFirstDepthStrength, fault_report("Divide by 0"), 3}},
 };
 
-enum class Column { unit, software };
+enum class Arithmetic { unit, software };
 
 struct FaultRun {
   const FaultCase* c;
-  Column column;
+  Arithmetic arithmetic;
   const Expected& expected() const {
-    return column == Column::software && c->software ? *c->software : c->unit;
+    return arithmetic == Arithmetic::software && c->software ? *c->software : c->unit;
   }
   std::vector<std::string> env() const {
-    return column == Column::software ? std::vector<std::string>{"87=N"} : std::vector<std::string>{};
+    return arithmetic == Arithmetic::software ? std::vector<std::string>{"87=N"} : std::vector<std::string>{};
   }
 };
 
 void PrintTo(const FaultRun& run, std::ostream* os) {
-  *os << run.c->name << (run.column == Column::unit ? " (unit)" : " (software)");
+  *os << run.c->name << (run.arithmetic == Arithmetic::unit ? " (unit)" : " (software)");
 }
 
-std::vector<FaultRun> both_columns() {
+std::vector<FaultRun> both_arithmetics() {
   std::vector<FaultRun> runs;
   for (const FaultCase& c : kFaultCases) {
-    runs.push_back({&c, Column::unit});
-    runs.push_back({&c, Column::software});
+    runs.push_back({&c, Arithmetic::unit});
+    runs.push_back({&c, Arithmetic::software});
   }
   return runs;
 }
 
 std::string run_name(const testing::TestParamInfo<FaultRun>& info) {
-  return std::string(info.param.c->name) + (info.param.column == Column::unit ? "_Unit" : "_Software");
+  return std::string(info.param.c->name) +
+         (info.param.arithmetic == Arithmetic::unit ? "_Unit" : "_Software");
 }
 
 class PipeFault : public testing::TestWithParam<FaultRun> {};
@@ -193,20 +194,20 @@ TEST_P(PipeFault, StandardOutputToAFile) {
   EXPECT_FALSE(run.timed_out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PipeFault, testing::ValuesIn(both_columns()), run_name);
+INSTANTIATE_TEST_SUITE_P(Cases, PipeFault, testing::ValuesIn(both_arithmetics()), run_name);
 
-// The variable "87" chooses the column: "e" = 0 is 0/0, a stack fault on the unit and a division
+// The variable "87" chooses the arithmetic: "e" = 0 is 0/0, a stack fault on the unit and a division
 // by zero in the software arithmetic.
-struct ColumnChoice {
+struct ArithmeticChoice {
   const char* name;
   std::vector<std::string> env;
   const char* fault;
 };
 
 // gtest shows a case by its name (in test listings and failures) rather than by its bytes.
-void PrintTo(const ColumnChoice& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ArithmeticChoice& c, std::ostream* os) { *os << c.name; }
 
-const ColumnChoice kColumnChoices[] = {
+const ArithmeticChoice kArithmeticChoices[] = {
     {"UnsetIsTheUnit", {}, "Stack fault"},
     {"UpperYIsTheUnit", {"87=Y"}, "Stack fault"},
     {"YesIsTheUnit", {"87=yes"}, "Stack fault"},
@@ -216,16 +217,18 @@ const ColumnChoice kColumnChoices[] = {
     {"OtherLetterIsSoftware", {"87=x"}, "Divide by 0"},
 };
 
-class Variable87 : public testing::TestWithParam<ColumnChoice> {};
+class Variable87 : public testing::TestWithParam<ArithmeticChoice> {};
 
-TEST_P(Variable87, ChoosesTheArithmeticColumn) {
+TEST_P(Variable87, ChoosesTheArithmetic) {
   e2e::Outcome run = e2e::run("y0\n", GetParam().env);
   EXPECT_EQ(run.out, kFirstDepthStrength);
   EXPECT_EQ(run.err, fault_report(GetParam().fault));
   EXPECT_EQ(run.exit_code, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, Variable87, testing::ValuesIn(kColumnChoices),
-                         [](const testing::TestParamInfo<ColumnChoice>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Values, Variable87, testing::ValuesIn(kArithmeticChoices),
+                         [](const testing::TestParamInfo<ArithmeticChoice>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The checked arithmetic: which operation faults with which code in each column, what the
+// The checked arithmetic: which operation faults with which code in each arithmetic, what the
 // silent ones give bit for bit, the stores, the reader's store, and the abnormal end itself.
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@
 
 namespace {
 
-using fp::Column;
+using fp::Arithmetic;
 using ext = testing_support::Ext;
 using fp::Fault;
 using testing_support::fault_of;
@@ -67,7 +67,7 @@ ext apply(Op op, ext a, ext b) {
   return 0;
 }
 
-// A fault code, or no fault with the result bit for bit (or, where the column leaves the value
+// A fault code, or no fault with the result bit for bit (or, where the arithmetic leaves the value
 // open, no fault and any value).
 struct Outcome {
   std::optional<Fault> fault;
@@ -164,20 +164,20 @@ void expect_outcome(const Outcome& got, const Outcome& want) {
   }
 }
 
-void check_operations_in(Column column) {
-  fp::select(column);
+void check_operations_in(Arithmetic arithmetic) {
+  fp::select(arithmetic);
   for (const OperationCase& row : operation_cases()) {
     SCOPED_TRACE(row.rule);
-    const Outcome& want = column == Column::unit ? row.unit : row.software;
+    const Outcome& want = arithmetic == Arithmetic::unit ? row.unit : row.software;
     expect_outcome(outcome_of(row.op, row.a, row.b), want);
   }
 }
 
 using FailureTable = FaultTrap;
 
-TEST_F(FailureTable, OperationsOnTheUnit) { check_operations_in(Column::unit); }
+TEST_F(FailureTable, OperationsOnTheUnit) { check_operations_in(Arithmetic::unit); }
 
-TEST_F(FailureTable, OperationsInTheSoftwareArithmetic) { check_operations_in(Column::software); }
+TEST_F(FailureTable, OperationsInTheSoftwareArithmetic) { check_operations_in(Arithmetic::software); }
 
 // Stores: a fault, or the stored bits (a float's widened to 64 bits).
 struct StoreOutcome {
@@ -275,18 +275,18 @@ const std::vector<StoreCase>& store_cases() {
   return cases;
 }
 
-void check_stores_in(Column column) {
-  fp::select(column);
+void check_stores_in(Arithmetic arithmetic) {
+  fp::select(arithmetic);
   for (const StoreCase& row : store_cases()) {
     SCOPED_TRACE(row.rule);
-    const StoreOutcome& want = column == Column::unit ? row.unit : row.software;
+    const StoreOutcome& want = arithmetic == Arithmetic::unit ? row.unit : row.software;
     EXPECT_EQ(store_outcome(row.store, row.value), want);
   }
 }
 
-TEST_F(FailureTable, StoresOnTheUnit) { check_stores_in(Column::unit); }
+TEST_F(FailureTable, StoresOnTheUnit) { check_stores_in(Arithmetic::unit); }
 
-TEST_F(FailureTable, StoresInTheSoftwareArithmetic) { check_stores_in(Column::software); }
+TEST_F(FailureTable, StoresInTheSoftwareArithmetic) { check_stores_in(Arithmetic::software); }
 
 // The reader's store: its stored bits and whether it signals a range error.
 struct Scanned {
@@ -368,19 +368,19 @@ const std::vector<ScannedCase>& scanned_cases() {
   return cases;
 }
 
-void check_scanned_in(Column column) {
-  fp::select(column);
+void check_scanned_in(Arithmetic arithmetic) {
+  fp::select(arithmetic);
   for (const ScannedCase& row : scanned_cases()) {
     SCOPED_TRACE(row.rule);
     fp::Narrowed got = fp::store_scanned(row.value);
     EXPECT_EQ((Scanned{std::bit_cast<std::uint32_t>(got.value), got.range_error}),
-              column == Column::unit ? row.unit : row.software);
+              arithmetic == Arithmetic::unit ? row.unit : row.software);
   }
 }
 
-TEST_F(FailureTable, ReaderStoresOnTheUnit) { check_scanned_in(Column::unit); }
+TEST_F(FailureTable, ReaderStoresOnTheUnit) { check_scanned_in(Arithmetic::unit); }
 
-TEST_F(FailureTable, ReaderStoresInTheSoftwareArithmetic) { check_scanned_in(Column::software); }
+TEST_F(FailureTable, ReaderStoresInTheSoftwareArithmetic) { check_scanned_in(Arithmetic::software); }
 
 TEST_F(FailureTable, AFaultStopsTheOperationBeforeItsResultIsUsed) {
   ext result = 123;
@@ -388,38 +388,39 @@ TEST_F(FailureTable, AFaultStopsTheOperationBeforeItsResultIsUsed) {
   EXPECT_EQ(result, 123);
 }
 
-TEST(ColumnChoice, OnlyAValueBeginningWithYKeepsTheUnit) {
+TEST(ArithmeticChoice, OnlyAValueBeginningWithYKeepsTheUnit) {
   struct Row {
     const char* value;
-    Column column;
+    Arithmetic arithmetic;
   };
   const Row rows[] = {
-      {nullptr, Column::unit},  {"Y", Column::unit},     {"y", Column::unit},     {"yes", Column::unit},
-      {"Yes", Column::unit},    {"YN", Column::unit},    {"", Column::software},  {"N", Column::software},
-      {"n", Column::software},  {"0", Column::software}, {"1", Column::software}, {"no", Column::software},
-      {" Y", Column::software},
+      {nullptr, Arithmetic::unit},  {"Y", Arithmetic::unit},     {"y", Arithmetic::unit},
+      {"yes", Arithmetic::unit},    {"Yes", Arithmetic::unit},   {"YN", Arithmetic::unit},
+      {"", Arithmetic::software},   {"N", Arithmetic::software}, {"n", Arithmetic::software},
+      {"0", Arithmetic::software},  {"1", Arithmetic::software}, {"no", Arithmetic::software},
+      {" Y", Arithmetic::software},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value == nullptr ? "unset" : std::string("\"") + row.value + "\"");
-    EXPECT_EQ(fp::column_for(row.value), row.column);
+    EXPECT_EQ(fp::arithmetic_for(row.value), row.arithmetic);
   }
 }
 
-using ColumnStartUp = FaultTrap;
+using ArithmeticStartUp = FaultTrap;
 
-TEST_F(ColumnStartUp, ReadsTheVariable87) {
+TEST_F(ArithmeticStartUp, ReadsTheVariable87) {
   const char* outer = std::getenv("87");
   const std::string kept = outer != nullptr ? outer : "";
   struct Row {
     const char* value;
-    Column column;
+    Arithmetic arithmetic;
   };
-  for (const Row& row : {Row{"N", Column::software}, Row{"y", Column::unit}, Row{"", Column::software},
-                         Row{nullptr, Column::unit}}) {
+  for (const Row& row : {Row{"N", Arithmetic::software}, Row{"y", Arithmetic::unit},
+                         Row{"", Arithmetic::software}, Row{nullptr, Arithmetic::unit}}) {
     SCOPED_TRACE(row.value == nullptr ? "unset" : row.value);
     ASSERT_EQ(row.value == nullptr ? unsetenv("87") : setenv("87", row.value, 1), 0);
     fp::start_up();
-    EXPECT_EQ(fp::selected(), row.column);
+    EXPECT_EQ(fp::selected(), row.arithmetic);
   }
   if (outer != nullptr) setenv("87", kept.c_str(), 1);
 }
@@ -441,7 +442,7 @@ TEST(AbnormalEndDeathTest, ADivisionByZeroEndsTheProcessWithStatus3) {
 TEST(AbnormalEndDeathTest, ZeroOverZeroInTheSoftwareArithmeticIsADivideByZero) {
   EXPECT_EXIT(
       {
-        fp::select(Column::software);
+        fp::select(Arithmetic::software);
         fp::div(fp::load(0.0), fp::load(0.0));
       },
       testing::ExitedWithCode(3), abnormal_end("Divide by 0"));

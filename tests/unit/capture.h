@@ -61,7 +61,7 @@ std::optional<fp::Fault> fault_of(Call&& call) {
   return std::nullopt;
 }
 
-// Every fault throws its code instead of ending the process; afterwards the unit column, no
+// Every fault throws its code instead of ending the process; afterwards the unit's arithmetic, no
 // fault handler and the default math error hook are back for the next test.
 class FaultTrap : public testing::Test {
  protected:
@@ -70,13 +70,13 @@ class FaultTrap : public testing::Test {
   }
   void TearDown() override {
     fp::set_fault_handler(nullptr);
-    fp::select(fp::Column::unit);
+    fp::select(fp::Arithmetic::unit);
     fp::set_matherr(nullptr);
   }
 };
 
-inline const char* column_name(fp::Column column) {
-  return column == fp::Column::unit ? "unit column" : "software column";
+inline const char* arithmetic_name(fp::Arithmetic arithmetic) {
+  return arithmetic == fp::Arithmetic::unit ? "floating-point unit" : "software arithmetic";
 }
 
 }  // namespace testing_support

@@ -131,20 +131,14 @@ class Sweep {
                     << expected << "\"";
     }
   }
-  void around(double center, int steps) {  // center and `steps` neighbours on each side
-    double up = center, down = center;
+  // center and `steps` neighbours on each side, in center's own format (float or double)
+  template <class Real>
+  void around(Real center, int steps) {
+    Real up = center, down = center;
     check(center);
     for (int i = 0; i < steps; ++i) {
-      check(up = std::nextafter(up, INFINITY));
-      check(down = std::nextafter(down, -INFINITY));
-    }
-  }
-  void around_float(float center, int steps) {
-    float up = center, down = center;
-    check(center);
-    for (int i = 0; i < steps; ++i) {
-      check(up = std::nextafterf(up, INFINITY));
-      check(down = std::nextafterf(down, -INFINITY));
+      check(up = std::nextafter(up, static_cast<Real>(INFINITY)));
+      check(down = std::nextafter(down, static_cast<Real>(-INFINITY)));
     }
   }
   ~Sweep() { EXPECT_EQ(mismatches_, 0) << "of " << checked_ << " values"; }
@@ -166,12 +160,12 @@ TEST(FormatFixed6Sweep, FloatsAroundTheRuleBoundaries) {
   // zero at 5e-7, and the largest float, with their negatives.
   for (int k = -7; k <= 38; ++k) {
     float power = std::strtof(("1e" + std::to_string(k)).c_str(), nullptr);
-    sweep.around_float(power, 2000);
-    sweep.around_float(-power, 2000);
+    sweep.around(power, 2000);
+    sweep.around(-power, 2000);
   }
-  sweep.around_float(5e-7f, 2000);
-  sweep.around_float(-5e-7f, 2000);
-  sweep.around_float(-FLT_MAX, 2000);
+  sweep.around(5e-7f, 2000);
+  sweep.around(-5e-7f, 2000);
+  sweep.around(-FLT_MAX, 2000);
   // Exact ties at the sixth decimal: odd multiples of 2^-7.
   for (int m = 1; m < (1 << 18); m += 2) sweep.check(std::ldexp(static_cast<double>(m), -7));
 }
@@ -248,7 +242,7 @@ TEST(FormatExpand, ReportLinesExpandTheirFields) {
   EXPECT_STREQ(out, "\nH = 200, q = 2.000000 mPa");
   expand(out, sizeof out, "\nh2 = %f\n", -std::numeric_limits<double>::quiet_NaN());
   EXPECT_STREQ(out, "\nh2 = -NAN\n");
-  expand(out, sizeof out, "%d|%i|%f", -32768, 0, -0.0);
+  expand(out, sizeof out, "%i|%i|%f", -32768, 0, -0.0);
   EXPECT_STREQ(out, "-32768|0|0.000000");
 }
 
@@ -256,11 +250,11 @@ TEST(FormatExpand, PercentSequences) {
   char out[64];
   expand(out, sizeof out, "%s: %s error\n", "pow", "DOMAIN");
   EXPECT_STREQ(out, "pow: DOMAIN error\n");
-  expand(out, sizeof out, "100%% sure");
-  EXPECT_STREQ(out, "100% sure");
-  // An unknown sequence is copied as it stands and takes no argument.
-  expand(out, sizeof out, "%q %i", 5);
-  EXPECT_STREQ(out, "%q 5");
+  expand(out, sizeof out, "Floating point error: %s.\n", "Divide by 0");
+  EXPECT_STREQ(out, "Floating point error: Divide by 0.\n");
+  // An unknown sequence, "%d" and "%%" among them, is copied as it stands and takes no argument.
+  expand(out, sizeof out, "%q %d %% %i", 5);
+  EXPECT_STREQ(out, "%q %d %% 5");
   expand(out, sizeof out, "ends in %");
   EXPECT_STREQ(out, "ends in %");
 }

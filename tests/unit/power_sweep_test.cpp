@@ -1,7 +1,9 @@
-// The power routine's two fractional exponents against the C library's powl over a million seeded
-// bases across the range the formulas meet, and the exact integral power of the modulus.
+// The accuracy of the power routine's two fractional exponents over seeded bases across the range
+// the formulas meet, and the exact integral power of the modulus. Two references: identities that
+// hold for any long double with the extended precision or more (x^1.5 = x sqrt(x), (x^0.4)^5 =
+// x^2.000...), on a few hundred bases; and the C library's powl, on a million.
 //
-// With SHELLWALL_LONG_SWEEPS=1 the sweeps take ten times the bases.
+// With SHELLWALL_LONG_SWEEPS=1 the powl sweeps take ten times the bases.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -19,6 +21,64 @@ namespace {
 
 using testing_support::as_long_double;
 
+// Bases log-uniform in [1e-151, 1e139], the range the formulas meet.
+class Bases {
+ public:
+  explicit Bases(std::uint64_t seed) : generator_(seed) {}
+  double next() { return std::pow(10.0, decimal_exponent_(generator_)); }
+
+ private:
+  std::mt19937_64 generator_;
+  std::uniform_real_distribution<double> decimal_exponent_{-151.0, 139.0};
+};
+
+// ---------------------------------------------------------------------------------------------
+// Against identities
+
+// The bound 2^-58 is 32 times finer than half a binary64 unit; each reference below is good to
+// a few extended units (2^-63).
+constexpr double kRelativeBound = 0x1p-58;
+constexpr int kIdentityBases = 300;
+
+double relative_difference(long double value, long double reference) {
+  return static_cast<double>(std::fabs(value - reference) / reference);
+}
+
+TEST(PowerSweep, ThreeHalvesIsXTimesItsSquareRoot) {
+  Bases bases(20240601);
+  for (int i = 0; i < kIdentityBases; ++i) {
+    double x = bases.next();
+    long double wide = x;
+    long double reference = wide * std::sqrt(wide);
+    ASSERT_LT(relative_difference(as_long_double(fp::pow(x, 1.5)), reference), kRelativeBound) << "x = " << x;
+  }
+}
+
+// r = x^y with y the binary64 0.4 exactly when r^5 = x^(5y); an error d in r shows as about 5 d
+// in r^5, so the bound is five times that of r, plus the few roundings of the two sides.
+TEST(PowerSweep, TwoFifthsToTheFifthIsTheSquare) {
+  const double exponent = 0.4;
+  // 5y is exactly 2 + 2^-53 (in the extended format too), so x^(5y) = x^2 * x^(2^-53); that
+  // last factor reaches 1 + 4e-14 at the ends of the range and cannot be left out.
+  const long double excess = 5 * static_cast<long double>(exponent) - 2;
+  ASSERT_EQ(excess, 0x1p-53L);
+  Bases bases(20240601);
+  for (int i = 0; i < kIdentityBases; ++i) {
+    double x = bases.next();
+    long double wide = x;
+    long double r = as_long_double(fp::pow(x, exponent));
+    long double r_squared = r * r;
+    long double r_fifth = r_squared * r_squared * r;
+    long double reference = wide * wide * std::exp(excess * std::log(wide));
+    ASSERT_LT(relative_difference(r_fifth, reference), 5 * kRelativeBound) << "x = " << x;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Against powl
+
+#if LDBL_MANT_DIG == 64 || LDBL_MANT_DIG == 113
+
 bool long_sweeps() {
   const char* value = std::getenv("SHELLWALL_LONG_SWEEPS");
   return value != nullptr && std::string(value) == "1";
@@ -26,8 +86,6 @@ bool long_sweeps() {
 
 // The bound, in units of the last place of the extended format: powl itself is good to about one.
 constexpr double kBoundUlps = 2;
-
-#if LDBL_MANT_DIG == 64 || LDBL_MANT_DIG == 113
 
 // On x86 powl is the x87 unit's own routine (about a unit in the last place). Where long double is
 // binary128, powl is good to about 2^-112, so the difference is the routine's own error; that powl
@@ -37,19 +95,18 @@ int base_count() {
   return LDBL_MANT_DIG == 64 ? count : count / 10;
 }
 
-// |pow(x, y) - powl(x, y)| over bases log-uniform in [1e-151, 1e139], in units of the last place of
-// powl's result rounded to 64 bits; the largest, and the base that gives it.
+// |pow(x, y) - powl(x, y)|, in units of the last place of powl's result rounded to 64 bits; the
+// largest, and the base that gives it.
 struct Worst {
   double ulps = 0;
   double base = 0;
 };
 
 Worst largest_difference(double y, std::uint64_t seed) {
-  std::mt19937_64 generator(seed);
-  std::uniform_real_distribution<double> decimal_exponent(-151.0, 139.0);
+  Bases bases(seed);
   Worst worst;
   for (int i = base_count(); i > 0; --i) {
-    double x = std::pow(10.0, decimal_exponent(generator));
+    double x = bases.next();
     long double got = as_long_double(fp::pow(x, y));
     long double library = std::pow(static_cast<long double>(x), static_cast<long double>(y));
     long double unit = std::ldexp(1.0L, std::ilogb(library) - 63);

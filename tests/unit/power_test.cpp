@@ -1,5 +1,5 @@
 // The power routine: its classification of the bases, the math error path with its report,
-// errno and the error hook, and the accuracy of x^1.5 and x^0.4 over the bases the formulas meet.
+// errno and the error hook (its accuracy over the bases the formulas meet: power_sweep_test.cpp).
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -166,7 +166,7 @@ TEST_F(MathErrorHook, AHandlingHookSilencesTheReportAndChangesTheResult) {
   EXPECT_EQ(got.message, "");
   EXPECT_EQ(got.error, kUntouched);
   ASSERT_EQ(hook_log.calls, 1);
-  EXPECT_EQ(hook_log.seen.type, fp::kDomain);
+  EXPECT_EQ(hook_log.seen.type, fp::MathErrorType::domain);
   EXPECT_EQ(hook_log.name, "pow");
   EXPECT_EQ(hook_log.seen.arg1, -1.0);
   EXPECT_EQ(hook_log.seen.arg2, 1.5);
@@ -177,12 +177,12 @@ TEST_F(MathErrorHook, SeesTheOverflowCasesWithTheirSubstitutes) {
   fp::set_matherr(handling_hook);
   const std::uint64_t nan = 0xFFF80000000000AB;
   call_pow(from_bits(nan), 0.4);
-  EXPECT_EQ(hook_log.seen.type, fp::kOverflow);
+  EXPECT_EQ(hook_log.seen.type, fp::MathErrorType::overflow);
   EXPECT_EQ(std::bit_cast<std::uint64_t>(hook_log.seen.arg1), nan);
   EXPECT_EQ(hook_log.seen.arg2, 0.4);
   EXPECT_EQ(std::bit_cast<std::uint64_t>(hook_log.seen.retval), nan);
   call_pow(1e300, 1.5);
-  EXPECT_EQ(hook_log.seen.type, fp::kOverflow);
+  EXPECT_EQ(hook_log.seen.type, fp::MathErrorType::overflow);
   EXPECT_EQ(hook_log.seen.arg1, 1e300);
   EXPECT_EQ(hook_log.seen.retval, INFINITY);
   EXPECT_EQ(hook_log.calls, 2);
@@ -213,42 +213,6 @@ TEST_F(MathErrorHook, NullPutsBackTheDefaultWhichHandlesNothing) {
   EXPECT_EQ(got.message, "pow: OVERFLOW error\n");
   EXPECT_EQ(got.error, kErange);
   EXPECT_EQ(hook_log.calls, 0);
-}
-
-// Log-uniform bases over the range the formulas meet, 1e-151 to 1e139.
-std::vector<double> random_bases() {
-  std::mt19937_64 generator(20240601);
-  std::uniform_real_distribution<double> decimal_exponent(-151.0, 139.0);
-  std::vector<double> bases;
-  bases.reserve(300);
-  for (int i = 0; i < 300; ++i) bases.push_back(std::pow(10.0, decimal_exponent(generator)));
-  return bases;
-}
-
-TEST(PowerAccuracy, ThreeHalvesIsXTimesItsSquareRoot) {
-  for (double x : random_bases()) {
-    long double wide = x;
-    long double reference = wide * std::sqrt(wide);
-    ASSERT_LT(relative_difference(as_long_double(fp::pow(x, 1.5)), reference), kRelativeBound) << "x = " << x;
-  }
-}
-
-// r = x^y with y the binary64 0.4 exactly when r^5 = x^(5y); an error d in r shows as about 5 d
-// in r^5, so the bound is five times that of r, plus the few roundings of the two sides.
-TEST(PowerAccuracy, TwoFifthsToTheFifthIsTheSquare) {
-  const double exponent = 0.4;
-  // 5y is exactly 2 + 2^-53 (in the extended format too), so x^(5y) = x^2 * x^(2^-53); that
-  // last factor reaches 1 + 4e-14 at the ends of the range and cannot be left out.
-  const long double excess = 5 * static_cast<long double>(exponent) - 2;
-  ASSERT_EQ(excess, 0x1p-53L);
-  for (double x : random_bases()) {
-    long double wide = x;
-    long double r = as_long_double(fp::pow(x, exponent));
-    long double r_squared = r * r;
-    long double r_fifth = r_squared * r_squared * r;
-    long double reference = wide * wide * std::exp(excess * std::log(wide));
-    ASSERT_LT(relative_difference(r_fifth, reference), 5 * kRelativeBound) << "x = " << x;
-  }
 }
 
 }  // namespace

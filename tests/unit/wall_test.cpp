@@ -1,5 +1,5 @@
 // The wall thickness formulas: the stored values of the standard set, the printed digits of
-// typed sets, which step faults with which code in each column, and what a NaN leaves behind.
+// typed sets, which step faults with which code in each arithmetic, and what a NaN leaves behind.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -18,7 +18,7 @@
 
 namespace {
 
-using fp::Column;
+using fp::Arithmetic;
 using fp::Fault;
 using testing_support::CapturedStderr;
 using testing_support::fault_of;
@@ -165,10 +165,10 @@ TEST_F(Formulas, ZeroResultsCarryTheirSign) {
 // The negative quiet NaN of the power routine's DOMAIN error, as stored to binary32.
 constexpr std::uint32_t kDomainNanFloat = 0xFFC02400;  // from binary64 FFF8048000000000
 
-TEST_F(Formulas, ANegativeEGivesADomainErrorOfTheOuterPowerInBothColumns) {
-  for (Column column : {Column::unit, Column::software}) {
-    SCOPED_TRACE(testing_support::column_name(column));
-    fp::select(column);
+TEST_F(Formulas, ANegativeEGivesADomainErrorOfTheOuterPowerInBothArithmetics) {
+  for (Arithmetic arithmetic : {Arithmetic::unit, Arithmetic::software}) {
+    SCOPED_TRACE(testing_support::arithmetic_name(arithmetic));
+    fp::select(arithmetic);
     Depth got = run_depth({.e = -2.06f}, 200);
     EXPECT_EQ(got.fault, std::nullopt);
     EXPECT_EQ(bits(got.h1), 0x39275C90u);
@@ -252,12 +252,12 @@ const std::vector<FaultCase>& fault_cases() {
 
 TEST_F(Formulas, FaultingSetsFaultAtThisStepWithThisCode) {
   for (const FaultCase& row : fault_cases()) {
-    for (Column column : {Column::unit, Column::software}) {
-      SCOPED_TRACE(std::string(row.rule) + ", " + testing_support::column_name(column));
-      fp::select(column);
+    for (Arithmetic arithmetic : {Arithmetic::unit, Arithmetic::software}) {
+      SCOPED_TRACE(std::string(row.rule) + ", " + testing_support::arithmetic_name(arithmetic));
+      fp::select(arithmetic);
       Depth got = run_depth(row.p, row.H);
       EXPECT_EQ(got.faulting_step, row.step);
-      EXPECT_EQ(got.fault, column == Column::unit ? row.unit : row.software);
+      EXPECT_EQ(got.fault, arithmetic == Arithmetic::unit ? row.unit : row.software);
     }
   }
 }
@@ -273,7 +273,7 @@ TEST_F(Formulas, TheInnerPowersNaNPassesOnTheUnitToTheOuterPower) {
 
 // The product that takes the inner power's result comes after that power has reported.
 TEST_F(Formulas, TheInnerPowersNaNEndsTheSoftwareArithmeticAtTheProduct) {
-  fp::select(Column::software);
+  fp::select(Arithmetic::software);
   Depth got = run_depth({.d = 30}, 6000);
   EXPECT_EQ(got.faulting_step, Step::stability);
   EXPECT_EQ(got.fault, Fault::domain);
@@ -283,12 +283,12 @@ TEST_F(Formulas, TheInnerPowersNaNEndsTheSoftwareArithmeticAtTheProduct) {
 // The inner power comes before the coefficient product: its report is out when 0 times inf
 // faults.
 TEST_F(Formulas, TheInnerPowerReportsBeforeTheCoefficientProductFaults) {
-  for (Column column : {Column::unit, Column::software}) {
-    SCOPED_TRACE(testing_support::column_name(column));
-    fp::select(column);
+  for (Arithmetic arithmetic : {Arithmetic::unit, Arithmetic::software}) {
+    SCOPED_TRACE(testing_support::arithmetic_name(arithmetic));
+    fp::select(arithmetic);
     Depth got = run_depth({.D = -0.15f, .L = kInf}, 0);
     EXPECT_EQ(got.faulting_step, Step::stability);
-    EXPECT_EQ(got.fault, column == Column::unit ? Fault::stack_fault : Fault::domain);
+    EXPECT_EQ(got.fault, arithmetic == Arithmetic::unit ? Fault::stack_fault : Fault::domain);
     EXPECT_EQ(got.messages, "pow: DOMAIN error\n");
   }
 }
@@ -308,7 +308,7 @@ TEST_F(Formulas, ATypedNaNPassesOnTheUnitAndEachOuterPowerReportsIt) {
 }
 
 TEST_F(Formulas, ATypedNaNEndsTheSoftwareArithmeticAtTheProductOfE) {
-  fp::select(Column::software);
+  fp::select(Arithmetic::software);
   Depth got = run_depth({.e = kTypedNan}, 0);
   EXPECT_EQ(got.faulting_step, Step::modulus);
   EXPECT_EQ(got.fault, Fault::domain);
