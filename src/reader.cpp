@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "arith.h"
+#include "reader_internal.h"
+
 namespace number {
 namespace {
 
@@ -66,22 +69,23 @@ int scan_exponent(InStream& in, Scanned& number) {
   if (c == '+' || c == '-') c = in.get();
   int exponent = 0;
   for (; is_digit(c); c = in.get()) {
-    if (exponent <= kExponentLimit) exponent = exponent * 10 + (c - '0');  // stays beyond once beyond
+    if (exponent <= kLargestDecimalExponent)
+      exponent = exponent * 10 + (c - '0');  // stays beyond once beyond
   }
   number.exponent = negative ? -exponent : exponent;
   return c;
 }
 
 fp::ext power_of_ten_value(int k) {
-  if (k > kExponentLimit) return fp::infinity();
+  if (k > kLargestDecimalExponent) return fp::infinity();
   PowerOfTen power = power_of_ten(k);
   return fp::make(power.significand, power.exponent2);
 }
 
 fp::ext finite_value(const Scanned& number) {
   if (number.digits == 0) return fp::load(0.0);
-  if (number.exponent > kExponentLimit) return fp::largest();
-  if (number.exponent < -kExponentLimit) return fp::load(0.0);
+  if (number.exponent > kLargestDecimalExponent) return fp::largest();
+  if (number.exponent < -kLargestDecimalExponent) return fp::load(0.0);
   int scale = number.exponent + number.before_point - number.digits;
   fp::ext m = fp::load(number.mantissa);
   if (scale == 0) return m;
@@ -124,8 +128,8 @@ fp::ext value_of(const Scanned& number) {
 
 PowerOfTen power_of_ten(int k) {
   // 10^k = 5^k * 2^k, with 5^k exact in 32-bit limbs, least significant first.
-  constexpr int kLimbs = kExponentLimit * 2322 / 1000 / 32 + 2;  // log2(5) < 2.322
-  constexpr int kFivesPerStep = 13;                              // 5^13 < 2^32
+  constexpr int kLimbs = kLargestDecimalExponent * 2322 / 1000 / 32 + 2;  // log2(5) < 2.322
+  constexpr int kFivesPerStep = 13;                                       // 5^13 < 2^32
   std::uint32_t limb[kLimbs] = {1};
   int used = 1;
   for (int left = k; left > 0;) {

@@ -29,36 +29,9 @@
 // Counters saturate: input of any length is read in bounded memory and without overflow.
 #pragma once
 
-#include <cstdint>
-
-#include "arith.h"
 #include "streams.h"
 
 namespace number {
-
-constexpr int kMaxDigits = 18;
-constexpr int kExponentLimit = 4932;
-
-struct Scanned {
-  enum class Kind { finite, infinity, nan };
-  int result = 0;  // 1 a number, 0 no number, EOF the input ended before one
-  Kind kind = Kind::finite;
-  bool negative = false;
-  std::uint64_t mantissa = 0;  // M
-  int digits = 0;              // digits of M; 0 when there is no significant digit
-  int before_point = 0;        // P, saturated far beyond any finite scale
-  int exponent = 0;            // as written; beyond +-4932 it only tells that it is beyond
-};
-
-Scanned scan(streams::InStream& in);
-fp::ext value_of(const Scanned& number);
-
-// 10^k = significand * 2^exponent2, the significand rounded to 64 bits, nearest; 0 <= k <= 4932.
-struct PowerOfTen {
-  std::uint64_t significand;
-  int exponent2;
-};
-PowerOfTen power_of_ten(int k);
 
 // 1 stored, 0 no number (target unchanged), EOF input ended first (target unchanged).
 int scan_float(streams::InStream& in, float* target);

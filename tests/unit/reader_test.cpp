@@ -17,8 +17,10 @@
 
 #include "arith.h"
 #include "bytes_input.h"
+#include "capture.h"
 #include "extended_literal.h"
 #include "reader.h"
+#include "reader_internal.h"
 
 namespace {
 
@@ -280,7 +282,7 @@ TEST(ReaderScanValue, ScaleIsExponentPlusPMinusDigits) {
 // long double is that, and rounded once more to 64 bits).
 TEST(ReaderPowerOfTen, EveryPowerUpTo4932IsCorrectlyRounded) {
   int mismatches = 0;
-  for (int k = 0; k <= number::kExponentLimit; ++k) {
+  for (int k = 0; k <= number::kLargestDecimalExponent; ++k) {
     number::PowerOfTen power = number::power_of_ten(k);
     x87::Exceptions raised = 0;
     x87::Extended got = x87::scaled(power.significand, power.exponent2, raised);
@@ -372,10 +374,12 @@ TEST(ReaderRandom, DecimalsWithExactPowersMatchStrtold) {
 // ---------------------------------------------------------------------------------------------
 // The software arithmetic's store
 
-class ReaderSoftware : public testing::Test {
+class ReaderSoftware : public testing_support::FaultTrap {
  protected:
-  void SetUp() override { fp::select(fp::Column::software); }
-  void TearDown() override { fp::select(fp::Column::unit); }
+  void SetUp() override {
+    FaultTrap::SetUp();
+    fp::select(fp::Arithmetic::software);
+  }
 };
 
 TEST_F(ReaderSoftware, BelowTheNormalRangeBecomesZeroOfTheSign) {
@@ -407,24 +411,15 @@ TEST(ReaderDeathTest, OverflowingScaleEndsTheRunWithTheFaultReport) {
       testing::ExitedWithCode(3), "Floating point error: Overflow\\.");
 }
 
-[[noreturn]] void throw_fault(fp::Fault code) { throw code; }
-
-class ReaderFault : public testing::Test {
- protected:
-  void SetUp() override { fp::set_fault_handler(throw_fault); }
-  void TearDown() override { fp::set_fault_handler(nullptr); }
-};
+using ReaderFault = testing_support::FaultTrap;
 
 TEST_F(ReaderFault, AProductBeyondTheLargestExtendedValueIsAnOverflow) {
   for (const char* text : {"2e4932", "-2e4932", "10e4932", "1.19e4932"}) {
     Input input(text);
     float target = 1.0f;
-    try {
-      number::scan_float(input.stream(), &target);
-      ADD_FAILURE() << text << ": no fault";
-    } catch (fp::Fault fault) {
-      EXPECT_EQ(fault, fp::Fault::overflow) << text;
-    }
+    EXPECT_EQ(testing_support::fault_of([&] { number::scan_float(input.stream(), &target); }),
+              fp::Fault::overflow)
+        << text;
     EXPECT_EQ(target, 1.0f) << text << ": nothing stored";
   }
 }
