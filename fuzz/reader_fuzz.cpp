@@ -4,6 +4,7 @@
 // begins; the stored value is checked against the correctly rounded value of the text consumed,
 // within the rounding that forming M * 10^s in the extended format may add. Every input is read
 // twice: once as the floating-point unit does it and once as the software arithmetic does.
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -21,10 +22,10 @@
 
 namespace {
 
-constexpr std::size_t kMaxInput = 4096;  // a few 512-byte blocks; keeps each input's work bounded
-constexpr long kExponentLimit = 4932;
-constexpr int kSignificantKept = 18;  // digits of M
-constexpr int kAfterTheReads = 4;     // the "read" of a check on what the four reads left
+constexpr std::size_t kMaxInput = 4096;         // a few 512-byte blocks; keeps each input's work bounded
+constexpr long kLargestDecimalExponent = 4932;  // 10^4932 is finite in the extended format
+constexpr int kSignificantKept = 18;            // digits of M
+constexpr int kAfterTheReads = 4;               // the "read" of a check on what the four reads left
 
 struct ThrownFault {
   fp::Fault code;
@@ -53,8 +54,85 @@ std::string delivered(const std::uint8_t* data, std::size_t size) {
   return text;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The reference scanner: the grammar as a finite automaton, written apart from the reader. Each
+// character either moves it to the next state, and is consumed, or stops it, and is left for the
+// next read; the state it stops in gives the result. The value is then worked out from the text
+// consumed, by the places of the point and of the first significant digit.
+
+enum class State {
+  space,   // before the number: white space is skipped
+  sign,    // "+" or "-"
+  word_i,  // after a sign: "I", "IN"; "N", "NA"
+  word_in,
+  word_n,
+  word_na,
+  infinity,  // "INF" or "NAN" whole: the read ends on its last letter
+  nan,
+  point,            // a point before any digit
+  whole,            // digits, no point
+  fraction,         // digits and one point
+  exponent_mark,    // "e" or "E" after a digit
+  exponent_sign,    // and a sign
+  exponent_digits,  // and digits
+};
+
 bool is_space(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_sign(char c) { return c == '+' || c == '-'; }
+bool is_exponent_mark(char c) { return c == 'e' || c == 'E'; }
+
+// The state after c, or none: c stops the automaton.
+std::optional<State> after(State state, char c) {
+  switch (state) {
+    case State::space:
+      if (is_space(c)) return State::space;
+      if (is_sign(c)) return State::sign;
+      break;
+    case State::sign:
+      if (c == 'I') return State::word_i;
+      if (c == 'N') return State::word_n;
+      break;
+    case State::word_i: return c == 'N' ? std::optional(State::word_in) : std::nullopt;
+    case State::word_in: return c == 'F' ? std::optional(State::infinity) : std::nullopt;
+    case State::word_n: return c == 'A' ? std::optional(State::word_na) : std::nullopt;
+    case State::word_na: return c == 'N' ? std::optional(State::nan) : std::nullopt;
+    case State::infinity:
+    case State::nan: return std::nullopt;
+    case State::point: return is_digit(c) ? std::optional(State::fraction) : std::nullopt;
+    case State::whole:
+      if (c == '.') return State::fraction;
+      [[fallthrough]];
+    case State::fraction:
+      if (is_digit(c)) return state;
+      if (is_exponent_mark(c)) return State::exponent_mark;
+      return std::nullopt;
+    case State::exponent_mark:
+      if (is_sign(c)) return State::exponent_sign;
+      [[fallthrough]];
+    case State::exponent_sign:
+    case State::exponent_digits: return is_digit(c) ? std::optional(State::exponent_digits) : std::nullopt;
+  }
+  // Where a number may begin: after white space or a sign.
+  if (is_digit(c)) return State::whole;
+  if (c == '.') return State::point;
+  return std::nullopt;
+}
+
+// The result of a read that stopped in `state`, at the end of the input or not: EOF when only white
+// space came before the end.
+int result_in(State state, bool at_end) {
+  switch (state) {
+    case State::space: return at_end ? EOF : 0;
+    case State::sign:
+    case State::word_i:
+    case State::word_in:
+    case State::word_n:
+    case State::word_na:
+    case State::point: return 0;
+    default: return 1;
+  }
+}
 
 enum class Kind { finite, infinity, nan };
 
@@ -64,90 +142,75 @@ struct Expected {
   Kind kind = Kind::finite;
   bool negative = false;
   std::string mantissa;  // digits and point as written
-  int significant = 0;   // digits from the first one other than 0
-  int significant_before_point = 0;
-  int zeros_after_point = 0;  // between the point and the first significant digit
-  long exponent = 0;          // as written, saturated beyond the limit
-  std::size_t next = 0;       // where the next read begins
+  long significant = 0;  // digits from the first one other than 0
+  long place = 0;        // P: value = 0.ddd... * 10^(place + exponent)
+  long exponent = 0;     // as written; beyond the limit only its sign counts
+  std::size_t next = 0;  // where the next read begins
 };
 
-// Digits with at most one point, from text[at]; returns the index after them.
-std::size_t scan_mantissa(std::string_view text, std::size_t at, Expected& x) {
-  bool point = false;
-  for (; at < text.size(); ++at) {
-    char c = text[at];
-    if (c == '.' && !point) {
-      point = true;
-    } else if (!is_digit(c)) {
-      break;
-    } else if (c != '0' || x.significant > 0) {
-      ++x.significant;
-      if (!point) ++x.significant_before_point;
-    } else if (point) {
-      ++x.zeros_after_point;
-    }
-    x.mantissa.push_back(c);
+// The exponent as written: its digits without leading zeros, read as a number when they are few.
+long exponent_of(std::string_view written) {
+  bool negative = !written.empty() && written[0] == '-';
+  if (!written.empty() && is_sign(written[0])) written.remove_prefix(1);
+  std::size_t first = written.find_first_not_of('0');
+  written = first == std::string_view::npos ? std::string_view() : written.substr(first);
+  long magnitude = written.size() > 5 ? 99999 : 0;  // far beyond the limit either way
+  if (written.size() <= 5) {
+    for (char c : written) magnitude = magnitude * 10 + (c - '0');
   }
-  return at;
+  return negative ? -magnitude : magnitude;
 }
 
-// After "e" or "E": a sign and digits; returns the index after them.
-std::size_t scan_exponent(std::string_view text, std::size_t at, Expected& x) {
-  bool negative = at < text.size() && text[at] == '-';
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-  long exponent = 0;
-  for (; at < text.size() && is_digit(text[at]); ++at) {
-    if (exponent <= kExponentLimit) exponent = exponent * 10 + (text[at] - '0');
+// P and the count of significant digits, from where the point and the first significant digit
+// stand among the digits: P is the count of digits from the first significant one to the point.
+void place_digits(Expected& x) {
+  std::string digits;
+  for (char c : x.mantissa) {
+    if (c != '.') digits.push_back(c);
   }
-  x.exponent = negative ? -exponent : exponent;
-  return at;
-}
-
-// Directly after a sign: "INF" or "NAN", letter by letter.
-Expected scan_word(std::string_view text, std::size_t at, Expected x) {
-  std::string_view word = text[at] == 'I' ? "INF" : "NAN";
-  std::size_t matched = 0;
-  while (matched < word.size() && at + matched < text.size() && text[at + matched] == word[matched]) {
-    ++matched;
-  }
-  x.result = matched == word.size() ? 1 : 0;
-  x.kind = word == "INF" ? Kind::infinity : Kind::nan;
-  x.next = at + matched;
-  return x;
+  std::size_t point = x.mantissa.find('.');
+  if (point == std::string::npos) point = digits.size();
+  std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return;  // no significant digit: zero
+  x.significant = static_cast<long>(digits.size() - first);
+  x.place = static_cast<long>(point) - static_cast<long>(first);
 }
 
 Expected expect_read(std::string_view text, std::size_t at) {
   Expected x;
-  while (at < text.size() && is_space(text[at])) ++at;
-  if (at == text.size()) {
-    x.result = EOF;
-    x.next = at;
-    return x;
+  State state = State::space;
+  std::string written_exponent;
+  for (; at < text.size(); ++at) {
+    std::optional<State> next = after(state, text[at]);
+    if (!next) break;
+    state = *next;
+    char c = text[at];
+    if (state == State::sign) x.negative = c == '-';
+    if (state == State::whole || state == State::fraction || state == State::point) x.mantissa.push_back(c);
+    if (state == State::exponent_sign || state == State::exponent_digits) written_exponent.push_back(c);
+    if (state == State::infinity || state == State::nan) {
+      ++at;
+      break;
+    }
   }
-  if (text[at] == '+' || text[at] == '-') {
-    x.negative = text[at++] == '-';
-    if (at < text.size() && (text[at] == 'I' || text[at] == 'N')) return scan_word(text, at, x);
-  }
-  at = scan_mantissa(text, at, x);
-  bool any_digit = x.mantissa.find_first_of("0123456789") != std::string::npos;
-  if (any_digit && at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-    at = scan_exponent(text, at + 1, x);
-  }
-  x.result = any_digit ? 1 : 0;
+  x.result = result_in(state, at == text.size());
+  x.kind = state == State::infinity ? Kind::infinity : state == State::nan ? Kind::nan : Kind::finite;
+  x.exponent = exponent_of(written_exponent);
   x.next = at;
+  if (x.kind == Kind::finite) place_digits(x);
   return x;
 }
 
 // The store of the reader, on a magnitude: from 2^128 infinity, from 2^127 toward zero, below
 // 2^-149 zero (below 2^-126 in the software arithmetic), otherwise to nearest.
-float narrow(long double magnitude, fp::Column column) {
+float narrow(long double magnitude, fp::Arithmetic arithmetic) {
   if (magnitude >= 0x1p128L) return INFINITY;
   if (magnitude >= 0x1p127L) {
     float nearest = static_cast<float>(magnitude);
     return nearest > magnitude ? std::nextafter(nearest, 0.0f) : nearest;
   }
   if (magnitude < 0x1p-149L) return 0.0f;
-  if (column == fp::Column::software && magnitude < 0x1p-126L) return 0.0f;
+  if (arithmetic == fp::Arithmetic::software && magnitude < 0x1p-126L) return 0.0f;
   return static_cast<float>(magnitude);
 }
 
@@ -164,12 +227,11 @@ struct Outcome {
   bool may_fault = false, must_fault = false;
 };
 
-Outcome expect_finite(const Expected& x, fp::Column column) {
-  int m_digits = x.significant < kSignificantKept ? x.significant : kSignificantKept;
-  long p = x.significant_before_point > 0 ? x.significant_before_point : -x.zeros_after_point;
-  long scale = x.exponent + p - m_digits;
-  if (x.significant == 0 || x.exponent < -kExponentLimit || scale < -kExponentLimit) return {};
-  if (x.exponent > kExponentLimit || scale > kExponentLimit) return {INFINITY, INFINITY};
+Outcome expect_finite(const Expected& x, fp::Arithmetic arithmetic) {
+  long scale = x.exponent + x.place - std::min<long>(x.significant, kSignificantKept);
+  if (x.significant == 0 || x.exponent < -kLargestDecimalExponent || scale < -kLargestDecimalExponent)
+    return {};
+  if (x.exponent > kLargestDecimalExponent || scale > kLargestDecimalExponent) return {INFINITY, INFINITY};
   long double value = decimal(x, x.exponent);
   Outcome outcome;
   outcome.may_fault = std::isinf(value) || value >= LDBL_MAX - LDBL_MAX * 0x1p-54L;
@@ -177,13 +239,13 @@ Outcome expect_finite(const Expected& x, fp::Column column) {
   if (std::isinf(value)) {
     outcome.low = outcome.high = INFINITY;
   } else {
-    outcome.low = narrow(value - value * 0x1p-55L, column);
-    outcome.high = narrow(value + value * 0x1p-61L, column);
+    outcome.low = narrow(value - value * 0x1p-55L, arithmetic);
+    outcome.high = narrow(value + value * 0x1p-61L, arithmetic);
   }
   return outcome;
 }
 
-void check_stored(const Expected& x, float stored, fp::Column column, int read) {
+void check_stored(const Expected& x, float stored, fp::Arithmetic arithmetic, int read) {
   std::uint32_t bits = std::bit_cast<std::uint32_t>(stored);
   if (x.kind == Kind::nan) {
     require(bits == (x.negative ? 0x7FC00000u : 0xFFC00000u), read, "NAN word: wrong NaN");
@@ -194,7 +256,7 @@ void check_stored(const Expected& x, float stored, fp::Column column, int read) 
     require(std::isinf(stored), read, "INF word: not an infinity");
     return;
   }
-  Outcome outcome = expect_finite(x, column);
+  Outcome outcome = expect_finite(x, arithmetic);
   float magnitude = std::fabs(stored);
   require(!std::isnan(stored), read, "a number stored as NaN");
   require(magnitude >= outcome.low && magnitude <= outcome.high, read,
@@ -202,8 +264,8 @@ void check_stored(const Expected& x, float stored, fp::Column column, int read) 
 }
 
 // One read of the dialogue, checked; its result, or none when it faulted, which ends the run.
-std::optional<int> read_one(streams::InStream& in, float& target, const Expected& x, fp::Column column,
-                            int read) {
+std::optional<int> read_one(streams::InStream& in, float& target, const Expected& x,
+                            fp::Arithmetic arithmetic, int read) {
   const std::uint32_t before = std::bit_cast<std::uint32_t>(target);
   auto unchanged = [&] { return std::bit_cast<std::uint32_t>(target) == before; };
   int result = 0;
@@ -211,7 +273,7 @@ std::optional<int> read_one(streams::InStream& in, float& target, const Expected
     result = number::scan_float(in, &target);
   } catch (const ThrownFault& thrown) {
     require(thrown.code == fp::Fault::overflow, read, "a fault other than overflow");
-    require(x.result == 1 && x.kind == Kind::finite && expect_finite(x, column).may_fault, read,
+    require(x.result == 1 && x.kind == Kind::finite && expect_finite(x, arithmetic).may_fault, read,
             "overflow on a value within the extended range");
     require(unchanged(), read, "target changed by a read that faulted");
     return std::nullopt;
@@ -222,9 +284,9 @@ std::optional<int> read_one(streams::InStream& in, float& target, const Expected
     require(unchanged(), read, "target changed by a read that stored nothing");
     return result;
   }
-  bool beyond_extended = x.kind == Kind::finite && expect_finite(x, column).must_fault;
+  bool beyond_extended = x.kind == Kind::finite && expect_finite(x, arithmetic).must_fault;
   require(!beyond_extended, read, "no overflow fault for a value beyond the extended range");
-  check_stored(x, target, column, read);
+  check_stored(x, target, arithmetic, read);
   return result;
 }
 
@@ -240,8 +302,8 @@ void check_rest(streams::InStream& in, std::string_view rest) {
   require(in.get() == streams::InStream::kEnd, kAfterTheReads, "end of input is not sticky");
 }
 
-void run_dialogue(std::string_view bytes, std::string_view text, fp::Column column) {
-  fp::select(column);
+void run_dialogue(std::string_view bytes, std::string_view text, fp::Arithmetic arithmetic) {
+  fp::select(arithmetic);
   BytesInput input(bytes);
   streams::InStream& in = input.stream();
   float values[4] = {2.06f, 1176.0f, 0.15f, 0.59f};  // e, d, D, L
@@ -249,7 +311,7 @@ void run_dialogue(std::string_view bytes, std::string_view text, fp::Column colu
   bool ended = false;
   for (int read = 0; read < 4; ++read) {
     Expected x = expect_read(text, at);
-    std::optional<int> result = read_one(in, values[read], x, column, read);
+    std::optional<int> result = read_one(in, values[read], x, arithmetic, read);
     at = x.next;
     if (!result) break;
     require(!ended || *result == EOF, read, "a read after the end of input did not return EOF");
@@ -266,7 +328,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)handler_set;
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::string text = delivered(data, size);
-  run_dialogue(bytes, text, fp::Column::unit);
-  run_dialogue(bytes, text, fp::Column::software);
+  run_dialogue(bytes, text, fp::Arithmetic::unit);
+  run_dialogue(bytes, text, fp::Arithmetic::software);
   return 0;
 }
