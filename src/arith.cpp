@@ -11,7 +11,6 @@ namespace fp {
 namespace {
 
 using x87::Exceptions;
-using x87::Extended;
 
 constinit Arithmetic current = Arithmetic::unit;
 constinit FaultHandler fault_handler = nullptr;
@@ -36,7 +35,7 @@ void spring_traps(Exceptions raised) {
 }
 
 // One operation of the calculation: its operands examined, then the traps it springs.
-ext trapped(Extended (*operation)(Extended, Extended, Exceptions&), ext a, ext b) {
+ext trapped(ext (*operation)(ext, ext, Exceptions&), ext a, ext b) {
   check_operands(a, b);
   Exceptions raised = 0;
   ext result = operation(a, b, raised);
