@@ -1,6 +1,6 @@
-// The program under a real pseudo-terminal: the keystroke read in raw mode, the typed-value
-// dialogue in canonical mode, and the terminal's settings on every way out (a key, a signal, a
-// hang-up).
+// The program under a real pseudo-terminal: the keystroke read, the typed values with the
+// program's own line editing, keys typed ahead, and the terminal's settings on every way out (a
+// key, a fault, a signal, a hang-up).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,6 +18,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "harness.h"
 
@@ -132,12 +134,23 @@ void reach_final_wait(PtySession& session) {
   ASSERT_TRUE(session.wait_for_raw());
 }
 
-// A key other than 1, and the first value prompt, waiting for a typed line.
+// A key other than 1, and the first value prompt, waiting for a typed line. The terminal stays
+// raw: the program edits the line itself.
 void reach_first_value(PtySession& session) {
   ASSERT_NO_FATAL_FAILURE(reach_first_key(session));
   session.send("y");
   ASSERT_TRUE(session.wait_for(kEntry)) << session.screen();
-  ASSERT_TRUE(session.wait_for_cooked());
+  ASSERT_TRUE(session.wait_for_raw());
+}
+
+enum class Waiting { kFirstKey, kValueLine, kFinalWait };
+
+void reach(PtySession& session, Waiting waiting) {
+  switch (waiting) {
+    case Waiting::kFirstKey: ASSERT_NO_FATAL_FAILURE(reach_first_key(session)); break;
+    case Waiting::kValueLine: ASSERT_NO_FATAL_FAILURE(reach_first_value(session)); break;
+    case Waiting::kFinalWait: ASSERT_NO_FATAL_FAILURE(reach_final_wait(session)); break;
+  }
 }
 
 // The final wait holds until a key arrives; that key ends the run normally, with the terminal
@@ -259,7 +272,7 @@ TEST(TerminalKeyCode, AKeyRightAfterALeadByteIsTheNextKey) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The dialogue: typed lines in canonical mode, echoed, several values to a line.
+// The dialogue: typed lines, echoed, several values to a line.
 
 TEST(TerminalDialogue, TwoValuesOnALineServeTwoPromptsAndTheThirdWaits) {
   auto session = start();
@@ -342,39 +355,96 @@ INSTANTIATE_TEST_SUITE_P(Terminal, TerminalKeyToTheDialogue,
                          by_name);
 
 // ---------------------------------------------------------------------------------------------
-// Signals while the keystroke read has the terminal in raw mode.
+// Signals while the terminal is raw: every signal whose default action ends the process, at the
+// first key, while a value is typed and at the final wait.
 
 struct SignalCase {
   const char* name;
   int signo;
-  bool at_final_wait;
 };
 
-class TerminalSignalDuringKeyRead : public testing::TestWithParam<SignalCase> {};
+std::vector<SignalCase> ending_signals() {
+  std::vector<SignalCase> all = {
+      {"HangUp", SIGHUP},          {"Interrupt", SIGINT},
+      {"Quit", SIGQUIT},           {"IllegalInstruction", SIGILL},
+      {"Trap", SIGTRAP},           {"Abort", SIGABRT},
+      {"BusError", SIGBUS},        {"ArithmeticError", SIGFPE},
+      {"User1", SIGUSR1},          {"SegmentationFault", SIGSEGV},
+      {"User2", SIGUSR2},          {"Alarm", SIGALRM},
+      {"Terminate", SIGTERM},      {"StackFault", SIGSTKFLT},
+      {"CpuTimeLimit", SIGXCPU},   {"FileSizeLimit", SIGXFSZ},
+      {"VirtualAlarm", SIGVTALRM}, {"Profiling", SIGPROF},
+      {"Poll", SIGPOLL},           {"Power", SIGPWR},
+      {"BadSystemCall", SIGSYS},
+  };
+  all.push_back({"RealTimeFirst", SIGRTMIN});
+  all.push_back({"RealTimeSecond", SIGRTMIN + 1});
+  all.push_back({"RealTimeLast", SIGRTMAX});
+  return all;
+}
 
-TEST_P(TerminalSignalDuringKeyRead, RestoresTheTerminalThenDiesByThatSignal) {
-  auto session = start();
-  if (GetParam().at_final_wait) {
-    ASSERT_NO_FATAL_FAILURE(reach_final_wait(*session));
-  } else {
-    ASSERT_NO_FATAL_FAILURE(reach_first_key(*session));
+const char* waiting_name(Waiting waiting) {
+  switch (waiting) {
+    case Waiting::kFirstKey: return "AtFirstKey";
+    case Waiting::kValueLine: return "AtValueLine";
+    case Waiting::kFinalWait: return "AtFinalWait";
   }
-  ASSERT_EQ(kill(session->pid(), GetParam().signo), 0);
+  return "";
+}
+
+class TerminalSignal : public testing::TestWithParam<std::tuple<SignalCase, Waiting>> {};
+
+TEST_P(TerminalSignal, RestoresTheTerminalThenDiesByThatSignal) {
+  const auto& [signal_case, waiting] = GetParam();
+  auto session = start();
+  ASSERT_NO_FATAL_FAILURE(reach(*session, waiting));
+  ASSERT_EQ(kill(session->pid(), signal_case.signo), 0);
   e2e::Outcome end = session->wait_exit();
   EXPECT_FALSE(end.timed_out);
-  EXPECT_EQ(end.signal, GetParam().signo) << "exit status " << end.exit_code;
+  EXPECT_EQ(end.signal, signal_case.signo) << "exit status " << end.exit_code;
   EXPECT_TRUE(same_settings(session->settings(), session->initial_settings()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminal, TerminalSignalDuringKeyRead,
-                         testing::Values(SignalCase{"InterruptAtFirstKey", SIGINT, false},
-                                         SignalCase{"TerminateAtFirstKey", SIGTERM, false},
-                                         SignalCase{"HangUpAtFirstKey", SIGHUP, false},
-                                         SignalCase{"QuitAtFirstKey", SIGQUIT, false},
-                                         SignalCase{"InterruptAtFinalWait", SIGINT, true},
-                                         SignalCase{"TerminateAtFinalWait", SIGTERM, true},
-                                         SignalCase{"HangUpAtFinalWait", SIGHUP, true},
-                                         SignalCase{"QuitAtFinalWait", SIGQUIT, true}),
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalSignal,
+                         testing::Combine(testing::ValuesIn(ending_signals()),
+                                          testing::Values(Waiting::kFirstKey, Waiting::kValueLine,
+                                                          Waiting::kFinalWait)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  waiting_name(std::get<1>(info.param));
+                         });
+
+struct IgnoredSignal {
+  const char* name;
+  int signo;
+  bool ignored_by_the_parent;  // else ignored by the program itself
+};
+
+class TerminalIgnoredSignal : public testing::TestWithParam<IgnoredSignal> {};
+
+// A signal that the parent ignored stays ignored, and so does a broken pipe, which the program
+// takes as a failed write: the run goes on, raw, to its normal end.
+TEST_P(TerminalIgnoredSignal, LeavesTheRunGoingOn) {
+  const IgnoredSignal& c = GetParam();
+  PtyLaunch launch;
+  if (c.ignored_by_the_parent) launch.in_child = [signo = c.signo] { signal(signo, SIG_IGN); };
+  auto session = start(launch);
+  ASSERT_NO_FATAL_FAILURE(reach_first_value(*session));
+  ASSERT_EQ(kill(session->pid(), c.signo), 0);
+  EXPECT_TRUE(session->stays_quiet(200));
+  EXPECT_TRUE(session->wait_for_raw());
+  session->send("2.06 1176 0.15 0.59\r");
+  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
+  EXPECT_EQ(session->screen(),
+            kPrompt + kEntry + "2.06 1176 0.15 0.59\r\nlim tek (mPa):D (m):L (m):" + report_on_screen());
+  expect_final_wait_then_normal_end(*session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalIgnoredSignal,
+                         testing::Values(IgnoredSignal{"UserSignalIgnoredByTheParent", SIGUSR1, true},
+                                         IgnoredSignal{"AlarmIgnoredByTheParent", SIGALRM, true},
+                                         IgnoredSignal{"TerminateIgnoredByTheParent", SIGTERM, true},
+                                         IgnoredSignal{"BrokenPipe", SIGPIPE, false}),
                          by_name);
 
 // Under a job-control shell the program's process group has a parent in the session (the
@@ -458,7 +528,8 @@ TEST(TerminalStopSignal, InAnOrphanedGroupItIsDiscardedAndTheRawReadGoesOn) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Keys typed into a value line in canonical mode take the system's default action.
+// The signal keys typed into a value line take their usual effect: the signal, ending the
+// program with the terminal restored.
 
 struct TypedSignal {
   const char* name;
@@ -488,8 +559,6 @@ INSTANTIATE_TEST_SUITE_P(Terminal, TerminalKeyWhileTypingAValue,
 // ---------------------------------------------------------------------------------------------
 // The terminal hangs up: the program ends, without hanging and without a busy loop.
 
-enum class Waiting { kFirstKey, kValueLine, kFinalWait };
-
 struct HangUpCase {
   const char* name;
   Waiting waiting;
@@ -511,11 +580,7 @@ TEST_P(TerminalHangUp, EndsTheProgramPromptlyWithoutSpinning) {
   PtyLaunch launch;
   if (c.hang_up_signal_ignored) launch.in_child = [] { signal(SIGHUP, SIG_IGN); };
   auto session = start(launch);
-  switch (c.waiting) {
-    case Waiting::kFirstKey: ASSERT_NO_FATAL_FAILURE(reach_first_key(*session)); break;
-    case Waiting::kValueLine: ASSERT_NO_FATAL_FAILURE(reach_first_value(*session)); break;
-    case Waiting::kFinalWait: ASSERT_NO_FATAL_FAILURE(reach_final_wait(*session)); break;
-  }
+  ASSERT_NO_FATAL_FAILURE(reach(*session, c.waiting));
   session->hang_up();
   e2e::Outcome end = session->wait_exit(3000);
   EXPECT_FALSE(end.timed_out) << "still running after the hang-up";
