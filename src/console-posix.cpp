@@ -104,6 +104,8 @@ volatile std::sig_atomic_t raw_active = 0;
 struct sigaction previous_actions[NSIG];
 int echo_fd = -1;  // the terminal, open for writing
 
+// The handler of the ending signals: the settings put back, then the signal with its default
+// action. Only async-signal-safe calls.
 void put_back_and_reraise(int signo) {
   int saved_errno = errno;
   if (raw_active != 0) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
@@ -148,8 +150,8 @@ void restore_terminal() {
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
 }
 
-// The one place that changes the terminal's settings: saved first, raw until the program ends.
-// False when standard input is not a terminal.
+// Saves the terminal's settings and makes it raw for the rest of the run, with the handlers and the
+// exit hook that put the settings back. False when standard input is not a terminal.
 bool make_raw_for_the_run() {
   if (tcgetattr(STDIN_FILENO, &saved_mode) != 0) return false;
   raw_mode = saved_mode;

@@ -588,6 +588,8 @@ const char* waiting_name(Waiting waiting) {
   return "";
 }
 
+void PrintTo(Waiting waiting, std::ostream* os) { *os << waiting_name(waiting); }
+
 class TerminalSignal : public testing::TestWithParam<std::tuple<SignalCase, Waiting>> {};
 
 TEST_P(TerminalSignal, RestoresTheTerminalThenDiesByThatSignal) {
