@@ -16,8 +16,9 @@
 // Input
 //   read_input() gives the next bytes of standard input, the platform's line end as it comes:
 //   from a console one typed line, echoed and editable until Enter, and delivered with its line
-//   end; otherwise what one read delivers, up to capacity bytes. 0: the input has ended (the
-//   console's end-of-input key on an empty line) or cannot be read.
+//   end (up to the console's end-of-input key, without one; 0 when that key is pressed on an
+//   empty line); otherwise what one read delivers, up to capacity bytes. 0: the input has ended
+//   or cannot be read.
 //
 //   getch() is the keystroke read: the code of one key, 0 to 255, or kNoKey when standard input
 //   has ended or cannot be read. From a console the key is not echoed, Enter is not awaited and
@@ -25,8 +26,13 @@
 //   its own (cursor, function and Alt keys) gives 0 and leaves nothing behind. Not a console: the
 //   next byte of standard input, never one that read_input() has delivered.
 //
-// The console's state is changed only for as long as the program needs it so, and put back on
-// every way out: the normal end, abnormal_end(), and a signal or break that ends the process.
+//   On a console both reads take the keys in the order they were typed: a key typed ahead, while
+//   the program was busy or in the same burst as the key before it, is the next key of whichever
+//   read comes next, and a typed-ahead line is echoed behind the prompt of the read that takes it.
+//
+// The console's state is changed from the first read of the console to the end of the run and
+// put back on every way out: the normal end, abnormal_end(), and a signal that ends or stops the
+// process (which then ends by that same signal, or stops and goes on raw when continued).
 //
 // abnormal_end() writes "Abnormal program termination" and the platform's line end straight to
 // standard error and ends the process with status 3; nothing buffered above is written out.

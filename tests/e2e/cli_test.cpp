@@ -89,4 +89,39 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"NoArgumentsIsTheOrdinaryRun", {}, Output::standard_report, nullptr, 0, true}),
     [](const testing::TestParamInfo<CliCase>& info) { return std::string(info.param.name); });
 
+struct FullDiskCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
+class FullDisk : public testing::TestWithParam<FullDiskCase> {};
+
+// What could not be written is never reported as success: status 1 and the cause, once.
+TEST_P(FullDisk, EndsWithStatusOneAndTheCause) {
+  e2e::Launch launch;
+  launch.args = GetParam().args;
+  launch.input = GetParam().input;
+  launch.in_child = [] {
+    int full = open("/dev/full", O_WRONLY);
+    if (full < 0 || dup2(full, STDOUT_FILENO) < 0) _exit(125);
+  };
+  e2e::Outcome run = e2e::run(launch);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "shellwall: standard output: No space left on device\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardOutputOnDevFull, FullDisk,
+                         testing::Values(FullDiskCase{"Help", {"--help"}, ""},
+                                         FullDiskCase{"Version", {"--version"}, ""},
+                                         FullDiskCase{"TheRunWithTheKeyOne", {}, "1"},
+                                         FullDiskCase{"TheRunWithTypedValues", {}, "y2.1 500 0.3 1\n"}),
+                         [](const testing::TestParamInfo<FullDiskCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace

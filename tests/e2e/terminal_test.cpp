@@ -1,6 +1,6 @@
-// The program under a real pseudo-terminal: the keystroke read in raw mode, the typed-value
-// dialogue in canonical mode, and the terminal's settings on every way out (a key, a signal, a
-// hang-up).
+// The program under a real pseudo-terminal: the keystroke read, the typed values with the
+// program's own line editing, keys typed ahead, and the terminal's settings on every way out (a
+// key, a fault, a signal, a hang-up).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,13 +13,17 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "harness.h"
+#include "pipe_support.h"
 
 namespace {
 
@@ -132,12 +136,23 @@ void reach_final_wait(PtySession& session) {
   ASSERT_TRUE(session.wait_for_raw());
 }
 
-// A key other than 1, and the first value prompt, waiting for a typed line.
+// A key other than 1, and the first value prompt, waiting for a typed line. The terminal stays
+// raw: the program edits the line itself.
 void reach_first_value(PtySession& session) {
   ASSERT_NO_FATAL_FAILURE(reach_first_key(session));
   session.send("y");
   ASSERT_TRUE(session.wait_for(kEntry)) << session.screen();
-  ASSERT_TRUE(session.wait_for_cooked());
+  ASSERT_TRUE(session.wait_for_raw());
+}
+
+enum class Waiting { kFirstKey, kValueLine, kFinalWait };
+
+void reach(PtySession& session, Waiting waiting) {
+  switch (waiting) {
+    case Waiting::kFirstKey: ASSERT_NO_FATAL_FAILURE(reach_first_key(session)); break;
+    case Waiting::kValueLine: ASSERT_NO_FATAL_FAILURE(reach_first_value(session)); break;
+    case Waiting::kFinalWait: ASSERT_NO_FATAL_FAILURE(reach_final_wait(session)); break;
+  }
 }
 
 // The final wait holds until a key arrives; that key ends the run normally, with the terminal
@@ -259,7 +274,7 @@ TEST(TerminalKeyCode, AKeyRightAfterALeadByteIsTheNextKey) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The dialogue: typed lines in canonical mode, echoed, several values to a line.
+// The dialogue: typed lines, echoed, several values to a line.
 
 TEST(TerminalDialogue, TwoValuesOnALineServeTwoPromptsAndTheThirdWaits) {
   auto session = start();
@@ -342,39 +357,296 @@ INSTANTIATE_TEST_SUITE_P(Terminal, TerminalKeyToTheDialogue,
                          by_name);
 
 // ---------------------------------------------------------------------------------------------
-// Signals while the keystroke read has the terminal in raw mode.
+// Keys typed ahead: every key reaches the next read, whichever it is, and a line typed ahead is
+// echoed behind the prompt of the read that takes it.
+
+// What the terminal shows after the four value prompts of a run given these values: the report,
+// and a fault's report on standard error, as the same run through pipes writes them. (For values
+// whose run writes to standard error between report lines, the order would be lost.)
+struct PipeRun {
+  std::string after_prompts;
+  int exit_code;
+};
+
+PipeRun through_pipes(const std::string& values) {
+  e2e::Outcome run = e2e::run("y" + values + "\n");
+  const std::string prompts = e2e::pipes::kDialoguePrompts;
+  EXPECT_EQ(run.out.substr(0, prompts.size()), prompts);
+  return {e2e::on_terminal(run.out.substr(prompts.size())) + e2e::on_terminal(run.err), run.exit_code};
+}
+
+struct Typeahead {
+  const char* name;
+  std::string burst;   // sent in one piece while the first key is awaited
+  std::string shown;   // what follows the first value prompt on the screen, up to the report
+  std::string values;  // what the run takes, as typed through a pipe
+};
+
+const Typeahead kTypeaheads[] = {
+    {"PasteOfTheKeyAndAValueLine", "y2.06 37.5 0.15 0.59\r",
+     "2.06 37.5 0.15 0.59\r\nlim tek (mPa):D (m):L (m):", "2.06 37.5 0.15 0.59"},
+    {"PasteEndingInALineFeed", "y2.06 37.5 0.15 0.59\n",
+     "2.06 37.5 0.15 0.59\r\nlim tek (mPa):D (m):L (m):", "2.06 37.5 0.15 0.59"},
+    {"CursorKeyAndAValueLine", "\x1b[A2.06 1176 0.15 0.59\r",
+     "2.06 1176 0.15 0.59\r\nlim tek (mPa):D (m):L (m):", "2.06 1176 0.15 0.59"},
+    {"TwoLinesEachBehindItsPrompt", "y2.06 1176\r0.15 0.59\r",
+     "2.06 1176\r\nlim tek (mPa):D (m):0.15 0.59\r\nL (m):", "2.06 1176 0.15 0.59"},
+    {"TwoByteCharacterAndAValueLine",
+     "\xc3\xa9"
+     "2.1\r",
+     "2.1\r\nlim tek (mPa):", "2.1"},
+};
+
+class TerminalTypeahead : public testing::TestWithParam<Typeahead> {};
+
+TEST_P(TerminalTypeahead, ReachesTheValuePromptsAsTypedText) {
+  const Typeahead& c = GetParam();
+  auto session = start();
+  ASSERT_NO_FATAL_FAILURE(reach_first_key(*session));
+  session->send(c.burst);
+  PipeRun expected = through_pipes(c.values);
+  std::string screen = kPrompt + kEntry + c.shown;
+  if (c.values.find(' ') == std::string::npos) {
+    // One value: the other prompts wait for theirs; the end of input gives the standard values.
+    ASSERT_TRUE(session->wait_for(screen)) << session->screen();
+    EXPECT_TRUE(session->stays_quiet(300)) << "the yield limit was not awaited";
+    session->send("\x04");
+    screen += "D (m):L (m):";
+  }
+  screen += expected.after_prompts;
+  if (expected.exit_code == 3) {
+    e2e::Outcome end = session->wait_exit();
+    EXPECT_FALSE(end.timed_out);
+    EXPECT_EQ(end.exit_code, 3);
+    EXPECT_EQ(end.out, screen);
+    EXPECT_TRUE(same_settings(session->settings(), session->initial_settings()));
+    return;
+  }
+  ASSERT_TRUE(session->wait_for(screen)) << session->screen();
+  EXPECT_EQ(session->screen(), screen);
+  expect_final_wait_then_normal_end(*session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalTypeahead, testing::ValuesIn(kTypeaheads), by_name);
+
+// A key right after a lead byte is no part of its character: it is the first key of the value,
+// and the final wait still waits.
+TEST(TerminalTypeahead, AKeyRightAfterALeadByteIsTheFirstKeyOfTheValue) {
+  auto session = start();
+  ASSERT_NO_FATAL_FAILURE(reach_first_key(*session));
+  session->send(
+      "\xc3"
+      "5");
+  ASSERT_TRUE(session->wait_for(kEntry + "5")) << session->screen();
+  EXPECT_TRUE(session->stays_quiet(300)) << "the rest of the line was not awaited";
+  session->send(" 1176 0.15 0.59\r");
+  std::string screen = kPrompt + kEntry + "5 1176 0.15 0.59\r\nlim tek (mPa):D (m):L (m):" +
+                       through_pipes("5 1176 0.15 0.59").after_prompts;
+  ASSERT_TRUE(session->wait_for(screen)) << session->screen();
+  EXPECT_EQ(session->screen(), screen);
+  expect_final_wait_then_normal_end(*session);
+}
+
+TEST(TerminalTypeahead, AKeyTypedRightAfterTheKeyOneEndsTheFinalWait) {
+  auto session = start();
+  ASSERT_NO_FATAL_FAILURE(reach_first_key(*session));
+  session->send("1x");
+  e2e::Outcome end = session->wait_exit();
+  EXPECT_FALSE(end.timed_out);
+  EXPECT_EQ(end.exit_code, 0);
+  EXPECT_EQ(end.out, kPrompt + report_on_screen());
+  EXPECT_TRUE(same_settings(session->settings(), session->initial_settings()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing a value line: each of these lines, once edited, holds the four standard values.
+
+struct Editing {
+  const char* name;
+  std::string typed;  // sent in one piece at the first value prompt, Enter included
+  std::string shown;  // what follows the prompt on the screen, up to the line end
+};
+
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+const std::string kRubOut = "\b \b";
+
+const Editing kEditings[] = {
+    {"DeleteErasesACharacter",
+     "2.x\x7f"
+     "06 1176 0.15 0.59\r",
+     "2.x" + kRubOut + "06 1176 0.15 0.59"},
+    {"TheTerminalsEraseCharacter", "2.x\b06 1176 0.15 0.59\r", "2.x" + kRubOut + "06 1176 0.15 0.59"},
+    {"EraseAtTheStartOfTheLineDoesNothing",
+     "\x7f\x7f"
+     "2.06 1176 0.15 0.59\r",
+     "2.06 1176 0.15 0.59"},
+    {"EraseTakesAWholeUtf8Character",
+     "2.\xc3\xa9\x7f"
+     "06 1176 0.15 0.59\r",
+     "2.\xc3\xa9" + kRubOut + "06 1176 0.15 0.59"},
+    {"AControlCharacterIsShownAndErasedAsTwoColumns",
+     "2.\x01\x7f"
+     "06 1176 0.15 0.59\r",
+     "2.^A" + repeated(kRubOut, 2) + "06 1176 0.15 0.59"},
+    // The prompt ends in column 15, "2.06" in 19; the tab goes on to 24.
+    {"EraseOfATabGoesBackToWhereItBegan", "2.06\t\x7f 1176 0.15 0.59\r",
+     "2.06\t" + std::string(5, '\b') + " 1176 0.15 0.59"},
+    {"KillErasesTheLine",
+     "9.99 55\x15"
+     "2.06 1176 0.15 0.59\r",
+     "9.99 55" + repeated(kRubOut, 7) + "2.06 1176 0.15 0.59"},
+    {"WordEraseTakesTheLastWord",
+     "2.06 55 \x17"
+     "1176 0.15 0.59\r",
+     "2.06 55 " + repeated(kRubOut, 3) + "1176 0.15 0.59"},
+    {"CursorKeysEditNothing",
+     "2.0\x1b[D\x1b[C"
+     "6 1176 0.15 0.59\r",
+     "2.06 1176 0.15 0.59"},
+    {"FlowControlKeysAreNoInput",
+     "2.0\x13\x11"
+     "6 1176 0.15 0.59\r",
+     "2.06 1176 0.15 0.59"},
+    // As the terminal's own line editing: what was typed is handed on without a line end, and
+    // the number goes on in the next line.
+    {"EndOfInputKeyInTheLineHandsOnWhatWasTyped",
+     "2.0\x04"
+     "6 1176 0.15 0.59\r",
+     "2.06 1176 0.15 0.59"},
+};
+
+class TerminalLineEditing : public testing::TestWithParam<Editing> {};
+
+TEST_P(TerminalLineEditing, ShowsTheEditAndDeliversTheEditedLine) {
+  auto session = start();
+  ASSERT_NO_FATAL_FAILURE(reach_first_value(*session));
+  session->send(GetParam().typed);
+  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
+  EXPECT_EQ(session->screen(),
+            kPrompt + kEntry + GetParam().shown + "\r\nlim tek (mPa):D (m):L (m):" + report_on_screen());
+  expect_final_wait_then_normal_end(*session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalLineEditing, testing::ValuesIn(kEditings), by_name);
+
+// The stream's block holds a whole line: 511 characters and the line end.
+TEST(TerminalLineEditing, AFullLineRingsTheBellAndTakesOnlyEnter) {
+  const std::string line = "2.06" + std::string(507, ' ');
+  auto session = start();
+  ASSERT_NO_FATAL_FAILURE(reach_first_value(*session));
+  session->send(line + "xyz\r");
+  ASSERT_TRUE(session->wait_for("lim tek (mPa):")) << session->screen();
+  std::string screen = kPrompt + kEntry + line + "\a\a\a\r\nlim tek (mPa):";
+  EXPECT_EQ(session->screen(), screen);
+  EXPECT_TRUE(session->stays_quiet(300)) << "the yield limit was not awaited";
+  session->send("1176 0.15 0.59\r");
+  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
+  EXPECT_EQ(session->screen(), screen + "1176 0.15 0.59\r\nD (m):L (m):" + report_on_screen());
+  expect_final_wait_then_normal_end(*session);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Signals while the terminal is raw: every signal whose default action ends the process, at the
+// first key, while a value is typed and at the final wait.
 
 struct SignalCase {
   const char* name;
   int signo;
-  bool at_final_wait;
 };
 
-class TerminalSignalDuringKeyRead : public testing::TestWithParam<SignalCase> {};
+std::vector<SignalCase> ending_signals() {
+  std::vector<SignalCase> all = {
+      {"HangUp", SIGHUP},          {"Interrupt", SIGINT},
+      {"Quit", SIGQUIT},           {"IllegalInstruction", SIGILL},
+      {"Trap", SIGTRAP},           {"Abort", SIGABRT},
+      {"BusError", SIGBUS},        {"ArithmeticError", SIGFPE},
+      {"User1", SIGUSR1},          {"SegmentationFault", SIGSEGV},
+      {"User2", SIGUSR2},          {"Alarm", SIGALRM},
+      {"Terminate", SIGTERM},      {"StackFault", SIGSTKFLT},
+      {"CpuTimeLimit", SIGXCPU},   {"FileSizeLimit", SIGXFSZ},
+      {"VirtualAlarm", SIGVTALRM}, {"Profiling", SIGPROF},
+      {"Poll", SIGPOLL},           {"Power", SIGPWR},
+      {"BadSystemCall", SIGSYS},
+  };
+  all.push_back({"RealTimeFirst", SIGRTMIN});
+  all.push_back({"RealTimeSecond", SIGRTMIN + 1});
+  all.push_back({"RealTimeLast", SIGRTMAX});
+  return all;
+}
 
-TEST_P(TerminalSignalDuringKeyRead, RestoresTheTerminalThenDiesByThatSignal) {
-  auto session = start();
-  if (GetParam().at_final_wait) {
-    ASSERT_NO_FATAL_FAILURE(reach_final_wait(*session));
-  } else {
-    ASSERT_NO_FATAL_FAILURE(reach_first_key(*session));
+const char* waiting_name(Waiting waiting) {
+  switch (waiting) {
+    case Waiting::kFirstKey: return "AtFirstKey";
+    case Waiting::kValueLine: return "AtValueLine";
+    case Waiting::kFinalWait: return "AtFinalWait";
   }
-  ASSERT_EQ(kill(session->pid(), GetParam().signo), 0);
+  return "";
+}
+
+void PrintTo(Waiting waiting, std::ostream* os) { *os << waiting_name(waiting); }
+
+class TerminalSignal : public testing::TestWithParam<std::tuple<SignalCase, Waiting>> {};
+
+TEST_P(TerminalSignal, RestoresTheTerminalThenDiesByThatSignal) {
+  const auto& [signal_case, waiting] = GetParam();
+  auto session = start();
+  ASSERT_NO_FATAL_FAILURE(reach(*session, waiting));
+  if (kill(session->pid(), signal_case.signo) != 0) {
+    // An emulator (a cross build) keeps the last real-time signals for itself.
+    if (errno == EINVAL) GTEST_SKIP() << "this signal cannot be sent here";
+    FAIL() << std::strerror(errno);
+  }
   e2e::Outcome end = session->wait_exit();
   EXPECT_FALSE(end.timed_out);
-  EXPECT_EQ(end.signal, GetParam().signo) << "exit status " << end.exit_code;
+  EXPECT_EQ(end.signal, signal_case.signo) << "exit status " << end.exit_code;
   EXPECT_TRUE(same_settings(session->settings(), session->initial_settings()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminal, TerminalSignalDuringKeyRead,
-                         testing::Values(SignalCase{"InterruptAtFirstKey", SIGINT, false},
-                                         SignalCase{"TerminateAtFirstKey", SIGTERM, false},
-                                         SignalCase{"HangUpAtFirstKey", SIGHUP, false},
-                                         SignalCase{"QuitAtFirstKey", SIGQUIT, false},
-                                         SignalCase{"InterruptAtFinalWait", SIGINT, true},
-                                         SignalCase{"TerminateAtFinalWait", SIGTERM, true},
-                                         SignalCase{"HangUpAtFinalWait", SIGHUP, true},
-                                         SignalCase{"QuitAtFinalWait", SIGQUIT, true}),
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalSignal,
+                         testing::Combine(testing::ValuesIn(ending_signals()),
+                                          testing::Values(Waiting::kFirstKey, Waiting::kValueLine,
+                                                          Waiting::kFinalWait)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  waiting_name(std::get<1>(info.param));
+                         });
+
+struct IgnoredSignal {
+  const char* name;
+  int signo;
+  bool ignored_by_the_parent;  // else ignored by the program itself
+};
+
+class TerminalIgnoredSignal : public testing::TestWithParam<IgnoredSignal> {};
+
+// A signal that the parent ignored stays ignored, and so does a broken pipe, which the program
+// takes as a failed write: the run goes on, raw, to its normal end.
+TEST_P(TerminalIgnoredSignal, LeavesTheRunGoingOn) {
+  const IgnoredSignal& c = GetParam();
+  PtyLaunch launch;
+  if (c.ignored_by_the_parent) launch.in_child = [signo = c.signo] { signal(signo, SIG_IGN); };
+  auto session = start(launch);
+  ASSERT_NO_FATAL_FAILURE(reach_first_value(*session));
+  ASSERT_EQ(kill(session->pid(), c.signo), 0);
+  EXPECT_TRUE(session->stays_quiet(200));
+  EXPECT_TRUE(session->wait_for_raw());
+  session->send("2.06 1176 0.15 0.59\r");
+  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
+  EXPECT_EQ(session->screen(),
+            kPrompt + kEntry + "2.06 1176 0.15 0.59\r\nlim tek (mPa):D (m):L (m):" + report_on_screen());
+  expect_final_wait_then_normal_end(*session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalIgnoredSignal,
+                         testing::Values(IgnoredSignal{"UserSignalIgnoredByTheParent", SIGUSR1, true},
+                                         IgnoredSignal{"AlarmIgnoredByTheParent", SIGALRM, true},
+                                         IgnoredSignal{"TerminateIgnoredByTheParent", SIGTERM, true},
+                                         IgnoredSignal{"BrokenPipe", SIGPIPE, false}),
                          by_name);
 
 // Under a job-control shell the program's process group has a parent in the session (the
@@ -458,12 +730,14 @@ TEST(TerminalStopSignal, InAnOrphanedGroupItIsDiscardedAndTheRawReadGoesOn) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Keys typed into a value line in canonical mode take the system's default action.
+// The signal keys typed into a value line take their usual effect: the signal, ending the
+// program with the terminal restored.
 
 struct TypedSignal {
   const char* name;
   const char* key;
   int signo;
+  const char* shown;
 };
 
 class TerminalKeyWhileTypingAValue : public testing::TestWithParam<TypedSignal> {};
@@ -477,18 +751,40 @@ TEST_P(TerminalKeyWhileTypingAValue, EndsTheProgramByItsSignal) {
   e2e::Outcome end = session->wait_exit();
   EXPECT_FALSE(end.timed_out);
   EXPECT_EQ(end.signal, GetParam().signo) << "exit status " << end.exit_code;
+  // The key is shown; an emulator (a cross build) may add its own message about the signal.
+  const std::string shown = kPrompt + kEntry + "2.0" + GetParam().shown;
+  EXPECT_EQ(end.out.substr(0, shown.size()), shown);
   EXPECT_TRUE(same_settings(session->settings(), session->initial_settings()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalKeyWhileTypingAValue,
-                         testing::Values(TypedSignal{"InterruptKey", "\x03", SIGINT},
-                                         TypedSignal{"QuitKey", "\x1c", SIGQUIT}),
+                         testing::Values(TypedSignal{"InterruptKey", "\x03", SIGINT, "^C"},
+                                         TypedSignal{"QuitKey", "\x1c", SIGQUIT, "^\\"}),
                          by_name);
+
+// The suspend key stops the program's group with the terminal restored, and drops the line typed
+// so far, as the terminal's own line editing does; continued, the line starts afresh.
+TEST(TerminalKeyWhileTypingAValue, SuspendKeyStopsAndTheLineStartsAfresh) {
+  ReapsShellJobHelpers helpers;  // declared first: ends after the session
+  PtyLaunch launch;
+  launch.in_child = run_as_a_shell_job;
+  auto session = start(launch);
+  ASSERT_NO_FATAL_FAILURE(reach_first_value(*session));
+  session->send("9.99\x1a");
+  ASSERT_TRUE(wait_until_stopped(session->pid())) << "state " << process_state(session->pid());
+  EXPECT_TRUE(same_settings(session->settings(), session->initial_settings()));
+
+  ASSERT_EQ(kill(-session->pid(), SIGCONT), 0);  // the whole group, as a shell's fg
+  ASSERT_TRUE(session->wait_for_raw());
+  session->send("2.06 1176 0.15 0.59\r");
+  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
+  EXPECT_EQ(session->screen(), kPrompt + kEntry + "9.99^Z2.06 1176 0.15 0.59\r\nlim tek (mPa):D (m):L (m):" +
+                                   report_on_screen());
+  expect_final_wait_then_normal_end(*session);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The terminal hangs up: the program ends, without hanging and without a busy loop.
-
-enum class Waiting { kFirstKey, kValueLine, kFinalWait };
 
 struct HangUpCase {
   const char* name;
@@ -511,11 +807,7 @@ TEST_P(TerminalHangUp, EndsTheProgramPromptlyWithoutSpinning) {
   PtyLaunch launch;
   if (c.hang_up_signal_ignored) launch.in_child = [] { signal(SIGHUP, SIG_IGN); };
   auto session = start(launch);
-  switch (c.waiting) {
-    case Waiting::kFirstKey: ASSERT_NO_FATAL_FAILURE(reach_first_key(*session)); break;
-    case Waiting::kValueLine: ASSERT_NO_FATAL_FAILURE(reach_first_value(*session)); break;
-    case Waiting::kFinalWait: ASSERT_NO_FATAL_FAILURE(reach_final_wait(*session)); break;
-  }
+  ASSERT_NO_FATAL_FAILURE(reach(*session, c.waiting));
   session->hang_up();
   e2e::Outcome end = session->wait_exit(3000);
   EXPECT_FALSE(end.timed_out) << "still running after the hang-up";
