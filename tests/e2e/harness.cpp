@@ -83,6 +83,24 @@ void record_status(Outcome& outcome, int status) {
 
 }  // namespace
 
+#if SHELLWALL_TARGET_CRLF
+std::string text(std::string_view written) {
+  std::string bytes;
+  for (char c : written) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  return bytes;
+}
+// As wine words the errors of its Windows programs.
+const char* const kInvalidHandleText = "Invalid handle";
+const char* const kDiskFullText = "Disk full";
+#else
+std::string text(std::string_view written) { return std::string(written); }
+const char* const kInvalidHandleText = "Bad file descriptor";
+const char* const kDiskFullText = "No space left on device";
+#endif
+
 const char* const kStandardReport =
     "Use Standart!(1 - Y):"
     "\nH = 0, q = 0.000000 mPa\nh1 = 0.000000\nh2 = 0.000000\n"
