@@ -13,6 +13,8 @@ namespace {
 
 bool out_console = false;
 
+constexpr int kEscape = 27;
+
 HANDLE standard(Handle handle) {
   return GetStdHandle(handle == Handle::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
@@ -38,14 +40,34 @@ int write_all(HANDLE handle, const char* bytes, std::size_t length) {
 // ---------------------------------------------------------------------------------------------
 // The keystroke read.
 
-// While the keystroke read has the console in its own mode: the mode to put back. A break or a
-// closed console window meanwhile is handled on a thread of its own, which restores the mode and
-// then lets the system's handler end the process.
+// While the keystroke read has the console in its own mode: the mode to put back. A console
+// event meanwhile is handled on a thread of its own. Ctrl-C is a key then: an event for it (the
+// console sends none for a typed Ctrl-C in this mode, but wine on a terminal does) becomes the
+// key's input record. Ctrl-Break, or the console window closed, restores the mode and lets the
+// system's handler end the process.
 std::atomic<bool> key_mode_set{false};
 HANDLE key_input = nullptr;
 DWORD saved_input_mode = 0;
 
-BOOL WINAPI restore_then_end(DWORD) {
+void put_ctrl_c_key(HANDLE input) {
+  INPUT_RECORD record{};
+  record.EventType = KEY_EVENT;
+  KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+  key.bKeyDown = TRUE;
+  key.wRepeatCount = 1;
+  key.wVirtualKeyCode = 'C';
+  key.wVirtualScanCode = 0x2E;  // the C key's on a PC keyboard
+  key.uChar.UnicodeChar = 3;
+  key.dwControlKeyState = LEFT_CTRL_PRESSED;
+  DWORD written = 0;
+  WriteConsoleInputW(input, &record, 1, &written);
+}
+
+BOOL WINAPI on_console_event(DWORD event) {
+  if (event == CTRL_C_EVENT && key_mode_set) {
+    put_ctrl_c_key(key_input);
+    return TRUE;
+  }
   if (key_mode_set.exchange(false)) SetConsoleMode(key_input, saved_input_mode);
   return FALSE;  // the next handler, in the end the system's own: the process ends
 }
@@ -100,6 +122,7 @@ int read_key(HANDLE input) {
     }
     if (unit == 0) {
       if (is_modifier(key.wVirtualKeyCode)) continue;
+      if (key.wVirtualKeyCode == VK_ESCAPE) return kEscape;  // wine on a terminal gives it no character
       return 0;  // cursor, function and other keys without a character
     }
     if (alt_combination(key.dwControlKeyState)) return 0;
@@ -118,14 +141,14 @@ int read_key(HANDLE input) {
 int read_key_in_own_mode(HANDLE input, DWORD saved) {
   key_input = input;
   saved_input_mode = saved;
-  SetConsoleCtrlHandler(restore_then_end, TRUE);
+  SetConsoleCtrlHandler(on_console_event, TRUE);
   DWORD own = saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
                                           ENABLE_VIRTUAL_TERMINAL_INPUT);
   key_mode_set = true;
   SetConsoleMode(input, own);
   int code = read_key(input);
   if (key_mode_set.exchange(false)) SetConsoleMode(input, saved);
-  SetConsoleCtrlHandler(restore_then_end, FALSE);
+  SetConsoleCtrlHandler(on_console_event, FALSE);
   return code;
 }
 

@@ -198,6 +198,21 @@ Result unit_loaded(Op op, std::uint64_t raw) {
   return {from_unit(wide), 0};
 }
 
+// The unit's own square root and scaling instructions, not the C library's sqrtl and ldexpl,
+// which need not use them (mingw-w64's check the operand in software first).
+long double unit_sqrt(long double a) {
+  long double root;
+  asm volatile("fsqrt" : "=t"(root) : "0"(a));
+  return root;
+}
+
+long double unit_scale(long double a, int exponent) {
+  long double power = exponent;  // exact
+  long double scaled;
+  asm volatile("fscale" : "=t"(scaled) : "0"(a), "u"(power));
+  return scaled;
+}
+
 // The unit's answer. The operands are volatile and the result is stored to a volatile before
 // the flags are read, so the operation runs on the unit, at run time, between the two reads.
 Result unit_result(const Case& c) {
@@ -212,9 +227,9 @@ Result unit_result(const Case& c) {
     case Op::sub: wide = a - b; break;
     case Op::mul: wide = a * b; break;
     case Op::div: wide = a / b; break;
-    case Op::sqrt: wide = sqrtl(a); break;
-    case Op::scale: wide = ldexpl(a, exponent); break;
-    case Op::scaled: wide = ldexpl(static_cast<long double>(raw), exponent); break;
+    case Op::sqrt: wide = unit_sqrt(a); break;
+    case Op::scale: wide = unit_scale(a, exponent); break;
+    case Op::scaled: wide = unit_scale(static_cast<long double>(raw), exponent); break;
     case Op::to_float_nearest:
     case Op::to_float_toward_zero:
       return unit_narrowed<float, std::uint32_t>(a, c.op == Op::to_float_toward_zero);

@@ -3,7 +3,9 @@
 # Windows build tree, and starts shellwall.exe and getch_probe.exe through the build's emulator
 # (wine). Its tests are the Windows build's: CTest takes them from host-e2e/.
 include(ExternalProject)
-list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "|" emulator)
+# wine64 itself, with its prefix and debug setting in the environment block: the harness starts
+# it directly, so that a test's closed or redirected descriptors are what the program finds.
+set(emulator_environment "WINEPREFIX=${SHELLWALL_WINEPREFIX}|WINEDEBUG=-all")
 set(host_e2e_dir ${CMAKE_CURRENT_BINARY_DIR}/host-e2e)
 ExternalProject_Add(host_e2e
   SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}
@@ -14,7 +16,9 @@ ExternalProject_Add(host_e2e
              -DSHELLWALL_VERSION=${PROJECT_VERSION}
              -DSHELLWALL_PROGRAM=$<TARGET_FILE:shellwall>
              -DSHELLWALL_PROBE=$<TARGET_FILE:getch_probe>
-             -DSHELLWALL_EMULATOR=${emulator}
+             -DSHELLWALL_EMULATOR=${SHELLWALL_WINE64}
+             -DSHELLWALL_EMULATOR_ENV=${emulator_environment}
+             -DSHELLWALL_TEST_FIXTURES=${SHELLWALL_TEST_FIXTURES}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   DEPENDS shellwall getch_probe wineprefix)
