@@ -192,7 +192,8 @@ const char* describe(int error) {
   if (length == 0) {
     static constexpr char kPrefix[] = "error ";
     std::memcpy(text, kPrefix, sizeof kPrefix - 1);
-    length = static_cast<DWORD>(std::to_chars(text + sizeof kPrefix - 1, text + sizeof text - 1, error).ptr - text);
+    length = static_cast<DWORD>(std::to_chars(text + sizeof kPrefix - 1, text + sizeof text - 1, error).ptr -
+                                text);
   }
   text[length] = '\0';
   return text;

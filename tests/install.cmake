@@ -32,10 +32,14 @@ if(PROGRAM MATCHES "\\.exe$")
 else()
   set(line_end "\n")
 endif()
+# Through a file and in hexadecimal: execute_process and file(READ) make a line feed of CR LF.
 execute_process(COMMAND ${EMULATOR} "${program}" --version INPUT_FILE /dev/null
-                RESULT_VARIABLE status OUTPUT_VARIABLE version ERROR_VARIABLE errors)
-if(NOT status EQUAL 0 OR NOT version STREQUAL "shellwall ${VERSION}${line_end}")
-  message(FATAL_ERROR "installed ${program} --version: status ${status}, '${version}' '${errors}'")
+                RESULT_VARIABLE status OUTPUT_FILE "${PREFIX}/version.out" ERROR_VARIABLE errors)
+file(READ "${PREFIX}/version.out" version HEX)
+string(HEX "shellwall ${VERSION}${line_end}" expected)
+if(NOT status EQUAL 0 OR NOT version STREQUAL expected)
+  message(FATAL_ERROR "installed ${program} --version: status ${status}, bytes ${version} (${expected} "
+                      "expected) '${errors}'")
 endif()
 
 execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${DOCUMENT_SOURCE}" "${document}"

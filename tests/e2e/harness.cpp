@@ -102,10 +102,12 @@ std::string text(std::string_view written) {
 // As wine words the errors of its Windows programs.
 const char* const kInvalidHandleText = "Invalid handle";
 const char* const kDiskFullText = "Disk full";
+const bool kClosedDescriptorsStayClosed = false;
 #else
 std::string text(std::string_view written) { return std::string(written); }
 const char* const kInvalidHandleText = "Bad file descriptor";
 const char* const kDiskFullText = "No space left on device";
+const bool kClosedDescriptorsStayClosed = true;
 #endif
 
 const char* const kStandardReport =

@@ -43,6 +43,11 @@ std::string text(std::string_view written);
 extern const char* const kInvalidHandleText;  // a closed standard output
 extern const char* const kDiskFullText;       // a full device
 
+// Whether a program started with standard descriptors closed finds them closed. wine opens files
+// of its own before the Windows program starts, and with descriptor 0 closed too they take the
+// numbers of the closed ones.
+extern const bool kClosedDescriptorsStayClosed;
+
 // The text of a standard run up to the end of the report (prompt, four blocks, final line feed).
 extern const char* const kStandardReport;
 

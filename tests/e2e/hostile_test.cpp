@@ -53,6 +53,7 @@ struct HostileCase {
   std::string out;              // what the harness's pipe on standard output receives
   std::string err;
   int status;
+  bool closes_input_and_output = false;  // meaningful only where closed descriptors stay closed
 };
 
 // gtest shows a case by its name (in test listings and failures) rather than by its bytes.
@@ -83,7 +84,7 @@ const HostileCase kHostileCases[] = {
        close_fd(0);
        close_fd(1);
      },
-     "", std::string("shellwall: standard output: ") + e2e::kInvalidHandleText + "\n", 1},
+     "", std::string("shellwall: standard output: ") + e2e::kInvalidHandleText + "\n", 1, true},
     // At a fault the buffered output is written out first; its failure must not stop the report.
     {"FaultWithStandardOutputPipeWithoutReader", "y2.06 37.5\n", pipe_without_reader, "",
      fault_report("Divide by 0"), 3},
@@ -103,6 +104,9 @@ class HostileSurroundings : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileSurroundings, RunEndsAsTheFailedCallsLetIt) {
   const HostileCase& c = GetParam();
+  if (c.closes_input_and_output && !e2e::kClosedDescriptorsStayClosed) {
+    GTEST_SKIP() << "the emulator takes closed descriptors 0 and 1 for files of its own";
+  }
   e2e::Launch launch;
   launch.input = c.input;
   launch.in_child = c.setup;

@@ -18,8 +18,9 @@ HANDLE temporary_file() {
   if (GetTempPathW(MAX_PATH, directory) == 0 || GetTempFileNameW(directory, L"err", 0, path) == 0) {
     return INVALID_HANDLE_VALUE;
   }
-  return CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  return CreateFileW(path, GENERIC_READ | GENERIC_WRITE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
 }
 
 // Carriage return and line feed back to a line feed; a line feed alone is marked.
