@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -34,8 +33,8 @@ class CapturedStderr {
   std::string text() const;
 
  private:
-  std::intptr_t sink_;
-  std::intptr_t saved_;
+  struct State;  // the platform's: the file, and what standard error was before
+  State* state_;
 };
 
 // Sets the variable in the environment of this process, where std::getenv sees it; nullptr

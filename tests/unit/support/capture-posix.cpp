@@ -8,21 +8,27 @@
 
 namespace testing_support {
 
-CapturedStderr::CapturedStderr() : sink_(memfd_create("stderr", 0)), saved_(dup(STDERR_FILENO)) {
-  dup2(static_cast<int>(sink_), STDERR_FILENO);
+struct CapturedStderr::State {
+  int sink;
+  int saved;
+};
+
+CapturedStderr::CapturedStderr() : state_(new State{memfd_create("stderr", 0), dup(STDERR_FILENO)}) {
+  dup2(state_->sink, STDERR_FILENO);
 }
 
 CapturedStderr::~CapturedStderr() {
-  dup2(static_cast<int>(saved_), STDERR_FILENO);
-  close(static_cast<int>(saved_));
-  close(static_cast<int>(sink_));
+  dup2(state_->saved, STDERR_FILENO);
+  close(state_->saved);
+  close(state_->sink);
+  delete state_;
 }
 
 std::string CapturedStderr::text() const {
   std::string got;
   char chunk[256];
   for (off_t at = 0;;) {
-    ssize_t n = pread(static_cast<int>(sink_), chunk, sizeof chunk, at);
+    ssize_t n = pread(state_->sink, chunk, sizeof chunk, at);
     if (n <= 0) return got;
     got.append(chunk, static_cast<std::size_t>(n));
     at += n;

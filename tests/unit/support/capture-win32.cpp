@@ -10,8 +10,6 @@
 namespace testing_support {
 namespace {
 
-HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
-
 HANDLE temporary_file() {
   wchar_t directory[MAX_PATH + 1] = {};
   wchar_t path[MAX_PATH + 1] = {};
@@ -39,15 +37,19 @@ std::string written_text(const std::string& bytes) {
 
 }  // namespace
 
-CapturedStderr::CapturedStderr()
-    : sink_(reinterpret_cast<std::intptr_t>(temporary_file())),
-      saved_(reinterpret_cast<std::intptr_t>(GetStdHandle(STD_ERROR_HANDLE))) {
-  SetStdHandle(STD_ERROR_HANDLE, as_handle(sink_));
+struct CapturedStderr::State {
+  HANDLE sink;
+  HANDLE saved;
+};
+
+CapturedStderr::CapturedStderr() : state_(new State{temporary_file(), GetStdHandle(STD_ERROR_HANDLE)}) {
+  SetStdHandle(STD_ERROR_HANDLE, state_->sink);
 }
 
 CapturedStderr::~CapturedStderr() {
-  SetStdHandle(STD_ERROR_HANDLE, as_handle(saved_));
-  CloseHandle(as_handle(sink_));
+  SetStdHandle(STD_ERROR_HANDLE, state_->saved);
+  CloseHandle(state_->sink);
+  delete state_;
 }
 
 std::string CapturedStderr::text() const {
@@ -57,7 +59,7 @@ std::string CapturedStderr::text() const {
     OVERLAPPED position{};
     position.Offset = at;
     DWORD n = 0;
-    if (ReadFile(as_handle(sink_), chunk, sizeof chunk, &n, &position) == 0 || n == 0) break;
+    if (ReadFile(state_->sink, chunk, sizeof chunk, &n, &position) == 0 || n == 0) break;
     bytes.append(chunk, n);
     at += n;
   }
