@@ -5,8 +5,13 @@
 //
 // On a terminal wine leaves the terminal's signal characters on: Ctrl-Z and Ctrl-\ never reach
 // the console there (the suspend of an orphaned group is discarded, the quit ends wine), and a
-// Ctrl-C comes as a console event; the keystroke read makes the key 3 of it.
+// Ctrl-C comes as a console event; the keystroke read makes the key 3 of it. The tests of Ctrl-Z
+// and Ctrl-\ start on a terminal with the signal characters off.
 #include <gtest/gtest.h>
+
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -166,9 +171,29 @@ std::string report_shown() {
   return report.substr(0, report.size() - 1);  // the cursor's empty line is no text
 }
 
-std::unique_ptr<PtySession> start(const std::string& program = {}) {
+// The system's terminal settings without the signal characters: wine then hands Ctrl-Z and
+// Ctrl-\ to the console as keys (and a Ctrl-C fails the console's read instead).
+const termios& without_signal_characters() {
+  static const termios mode = [] {
+    termios m{};
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+      tcgetattr(slave, &m);
+      close(slave);
+      close(master);
+    }
+    m.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    return m;
+  }();
+  return mode;
+}
+
+enum class Signals { on, off };
+
+std::unique_ptr<PtySession> start(const std::string& program = {}, Signals signals = Signals::on) {
   PtyLaunch launch;
   launch.program = program;
+  if (signals == Signals::off) launch.mode = &without_signal_characters();
   return std::make_unique<PtySession>(launch);
 }
 
@@ -257,6 +282,22 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCode{"FunctionKeyF5IsZero", "\x1b[15~", 0}, KeyCode{"AltKeyIsZero", "\x1bx", 0}),
     by_name);
 
+// On a terminal without signal characters Ctrl-Z and Ctrl-\ are keys like any other.
+TEST(ConsoleKeyCodeWithoutSignalCharacters, CtrlZIs26AndCtrlBackslashIs28) {
+  auto session = start(GETCH_PROBE_BINARY, Signals::off);
+  session->send("z");
+  ASSERT_TRUE(wait_until_shown(*session, "122")) << session->screen();
+  const std::string before = shown(*session) + "\n";
+  session->send("\x1a");
+  ASSERT_TRUE(wait_until_shown(*session, before + "26")) << session->screen();
+  session->send("\x1c");
+  ASSERT_TRUE(wait_until_shown(*session, before + "26\n28")) << session->screen();
+  session->send("z");
+  ASSERT_TRUE(wait_until_shown(*session, before + "26\n28\n122")) << session->screen();
+  EXPECT_TRUE(session->stays_quiet(200));
+  EXPECT_EQ(shown(*session), before + "26\n28\n122");
+}
+
 // ---------------------------------------------------------------------------------------------
 // The dialogue: typed values echoed and edited by the console, one line at a time.
 
@@ -308,6 +349,28 @@ INSTANTIATE_TEST_SUITE_P(Console, ConsoleKeyToTheDialogue,
                                          TypedKey{"FunctionKey", "\x1b[15~"}, TypedKey{"Escape", "\x1b"},
                                          TypedKey{"Enter", "\r"}),
                          by_name);
+
+// Ctrl-Z, then Enter, at the start of a line ends the input: the values not yet read keep their
+// standard values, and their prompts follow at once.
+TEST(ConsoleDialogue, CtrlZThenEnterEndsTheInput) {
+  auto session = start({}, Signals::off);
+  ASSERT_NO_FATAL_FAILURE(reach_first_key(*session));
+  session->send("y");
+  ASSERT_TRUE(wait_until_shown(*session, kPrompt + kEntry)) << session->screen();
+  session->send("2.5\r");
+  ASSERT_TRUE(wait_until_shown(*session, "lim tek (mPa):")) << session->screen();
+  EXPECT_TRUE(session->stays_quiet(300)) << "the yield limit was not awaited";
+  session->send("\x1a\r");
+  ASSERT_TRUE(wait_until_shown(*session, "h2 = 0.007660")) << session->screen();
+  // e = 2.5, the standard d, D and L.
+  const std::string report =
+      "\nH = 0, q = 0.000000 mPa\nh1 = 0.000000\nh2 = 0.000000\n"
+      "\nH = 200, q = 2.000000 mPa\nh1 = 0.000160\nh2 = 0.001929\n"
+      "\nH = 1000, q = 10.000000 mPa\nh1 = 0.000801\nh2 = 0.003681\n"
+      "\nH = 6000, q = 60.000000 mPa\nh1 = 0.004941\nh2 = 0.007660";
+  EXPECT_EQ(shown(*session), kPrompt + kEntry + "2.5\nlim tek (mPa):^Z\nD (m):L (m):" + report);
+  expect_final_wait_then_normal_end(*session);
+}
 
 // Ctrl-C while a value is typed ends the program as the console's default does: nothing more is
 // shown, and the terminal is as it was.
