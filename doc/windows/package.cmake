@@ -2,7 +2,7 @@
 # the version filled in and CR LF line ends), installed side by side and packed by CPack's ZIP
 # generator into shellwall-<version>-win64.zip:
 #
-#   cpack --config build-windows/CPackConfig.cmake -B build-windows/package
+#   cpack --preset windows          (after cmake --build --preset windows)
 file(READ ${CMAKE_CURRENT_LIST_DIR}/README.txt readme)
 string(REPLACE "@VERSION@" "${PROJECT_VERSION}" readme "${readme}")
 string(REPLACE "\n" "\r\n" readme "${readme}")
