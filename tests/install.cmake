@@ -1,9 +1,11 @@
-# Installs a build into a scratch prefix and checks what lands there: the program in bin/, which
-# runs and tells the project's version, and the manual page in share/man/man1/, the same as doc/'s.
+# Installs a build into a scratch prefix and checks what lands there: the program, which runs and
+# tells the project's version, and its document (the manual page on POSIX, the read-me on
+# Windows), the same as the source it is made from.
 #
-#   cmake -DBUILD_DIR=... -DPREFIX=... -DMAN_PAGE=.../doc/shellwall.1 -DVERSION=x.y.z
+#   cmake -DBUILD_DIR=... -DPREFIX=... -DPROGRAM=bin/shellwall -DDOCUMENT=share/man/man1/shellwall.1
+#         -DDOCUMENT_SOURCE=.../doc/shellwall.1 -DVERSION=x.y.z
 #         [-DEMULATOR=<the cross build's emulator command, a list>] -P install.cmake
-foreach(name BUILD_DIR PREFIX MAN_PAGE VERSION)
+foreach(name BUILD_DIR PREFIX PROGRAM DOCUMENT DOCUMENT_SOURCE VERSION)
   if(NOT DEFINED ${name})
     message(FATAL_ERROR "install.cmake needs -D${name}=...")
   endif()
@@ -16,24 +18,35 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${status}):\n${log}")
 endif()
 
-set(program "${PREFIX}/bin/shellwall")
-set(page "${PREFIX}/share/man/man1/shellwall.1")
-foreach(file "${program}" "${page}")
+set(program "${PREFIX}/${PROGRAM}")
+set(document "${PREFIX}/${DOCUMENT}")
+foreach(file "${program}" "${document}")
   if(NOT EXISTS "${file}")
     message(FATAL_ERROR "not installed: ${file}\n${log}")
   endif()
 endforeach()
 
+# A Windows program ends its line with CR LF.
+if(PROGRAM MATCHES "\\.exe$")
+  set(line_end "\r\n")
+else()
+  set(line_end "\n")
+endif()
+# Through a file and in hexadecimal: execute_process and file(READ) make a line feed of CR LF.
 execute_process(COMMAND ${EMULATOR} "${program}" --version INPUT_FILE /dev/null
-                RESULT_VARIABLE status OUTPUT_VARIABLE version ERROR_VARIABLE errors)
-if(NOT status EQUAL 0 OR NOT version STREQUAL "shellwall ${VERSION}\n")
-  message(FATAL_ERROR "installed ${program} --version: status ${status}, '${version}' '${errors}'")
+                RESULT_VARIABLE status OUTPUT_FILE "${PREFIX}/version.out" ERROR_VARIABLE errors)
+file(READ "${PREFIX}/version.out" version HEX)
+string(HEX "shellwall ${VERSION}${line_end}" expected)
+if(NOT status EQUAL 0 OR NOT version STREQUAL expected)
+  message(FATAL_ERROR "installed ${program} --version: status ${status}, bytes ${version} (${expected} "
+                      "expected) '${errors}'")
 endif()
 
-execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${MAN_PAGE}" "${page}" RESULT_VARIABLE differ)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${DOCUMENT_SOURCE}" "${document}"
+                RESULT_VARIABLE differ)
 if(NOT differ EQUAL 0)
-  message(FATAL_ERROR "${page} differs from ${MAN_PAGE}")
+  message(FATAL_ERROR "${document} differs from ${DOCUMENT_SOURCE}")
 endif()
 
 file(REMOVE_RECURSE "${PREFIX}")
-message(STATUS "installed and checked: ${program}, ${page}")
+message(STATUS "installed and checked: ${program}, ${document}")

@@ -56,9 +56,9 @@ TEST_P(CommandLine, AnswersAsDocumented) {
       EXPECT_NE(run.out.find("--version"), std::string::npos);
       EXPECT_EQ(run.out.back(), '\n');
       break;
-    case Output::version: EXPECT_EQ(run.out, "shellwall " SHELLWALL_VERSION "\n"); break;
+    case Output::version: EXPECT_EQ(run.out, e2e::text("shellwall " SHELLWALL_VERSION "\n")); break;
     case Output::nothing: EXPECT_EQ(run.out, ""); break;
-    case Output::standard_report: EXPECT_EQ(run.out, e2e::kStandardReport); break;
+    case Output::standard_report: EXPECT_EQ(run.out, e2e::text(e2e::kStandardReport)); break;
   }
   if (c.complaint != nullptr) {
     EXPECT_EQ(run.err,

@@ -171,8 +171,8 @@ class PipeFault : public testing::TestWithParam<FaultRun> {};
 TEST_P(PipeFault, ThroughPipes) {
   const Expected& want = GetParam().expected();
   e2e::Outcome run = e2e::run(GetParam().c->input, GetParam().env());
-  EXPECT_EQ(run.out, want.out);
-  EXPECT_EQ(run.err, want.err);
+  EXPECT_EQ(run.out, e2e::text(want.out));
+  EXPECT_EQ(run.err, e2e::text(want.err));
   EXPECT_EQ(run.exit_code, want.status);
   EXPECT_EQ(run.signal, 0);
   EXPECT_FALSE(run.timed_out);
@@ -188,8 +188,8 @@ TEST_P(PipeFault, StandardOutputToAFile) {
   launch.env = GetParam().env();
   launch.in_child = [&file] { e2e::pipes::onto_stdout(file); };
   e2e::Outcome run = e2e::run(launch);
-  EXPECT_EQ(file.contents(), want.out);
-  EXPECT_EQ(run.err, want.err);
+  EXPECT_EQ(file.contents(), e2e::text(want.out));
+  EXPECT_EQ(run.err, e2e::text(want.err));
   EXPECT_EQ(run.exit_code, want.status);
   EXPECT_FALSE(run.timed_out);
 }
@@ -221,8 +221,8 @@ class Variable87 : public testing::TestWithParam<ArithmeticChoice> {};
 
 TEST_P(Variable87, ChoosesTheArithmetic) {
   e2e::Outcome run = e2e::run("y0\n", GetParam().env);
-  EXPECT_EQ(run.out, kFirstDepthStrength);
-  EXPECT_EQ(run.err, fault_report(GetParam().fault));
+  EXPECT_EQ(run.out, e2e::text(kFirstDepthStrength));
+  EXPECT_EQ(run.err, e2e::text(fault_report(GetParam().fault)));
   EXPECT_EQ(run.exit_code, 3);
 }
 

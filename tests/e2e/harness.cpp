@@ -23,21 +23,28 @@ int remaining_ms(Clock::time_point deadline) {
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
-// The inherited environment without "87", then the extra entries.
+// A program of the build's target runs directly, or in a cross build through the emulator (an
+// emulated program can start another one only that way), with the same environment block and
+// what the emulator needs in it (SHELLWALL_EMULATOR_ENV: wine's prefix, for instance).
+#ifdef SHELLWALL_EMULATOR
+constexpr const char* kEmulator[] = {SHELLWALL_EMULATOR};
+#endif
+#ifdef SHELLWALL_EMULATOR_ENV
+constexpr const char* kEmulatorEnvironment[] = {SHELLWALL_EMULATOR_ENV};
+#endif
+
+// The inherited environment without "87", the emulator's entries, then the extra entries.
 std::vector<std::string> environment(const std::vector<std::string>& extra) {
   std::vector<std::string> block;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (std::strncmp(*entry, "87=", 3) != 0) block.emplace_back(*entry);
   }
+#ifdef SHELLWALL_EMULATOR_ENV
+  block.insert(block.end(), std::begin(kEmulatorEnvironment), std::end(kEmulatorEnvironment));
+#endif
   block.insert(block.end(), extra.begin(), extra.end());
   return block;
 }
-
-// A program of the build's target runs directly, or in a cross build through the emulator (an
-// emulated program can start another one only that way), with the same environment block.
-#ifdef SHELLWALL_EMULATOR
-constexpr const char* kEmulator[] = {SHELLWALL_EMULATOR};
-#endif
 
 [[noreturn]] void exec_file(const char* path, const std::vector<std::string>& args,
                             const std::vector<std::string>& env) {
@@ -82,6 +89,26 @@ void record_status(Outcome& outcome, int status) {
 }
 
 }  // namespace
+
+#if SHELLWALL_TARGET_CRLF
+std::string text(std::string_view written) {
+  std::string bytes;
+  for (char c : written) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  return bytes;
+}
+// As wine words the errors of its Windows programs.
+const char* const kInvalidHandleText = "Invalid handle";
+const char* const kDiskFullText = "Disk full";
+const bool kClosedDescriptorsStayClosed = false;
+#else
+std::string text(std::string_view written) { return std::string(written); }
+const char* const kInvalidHandleText = "Bad file descriptor";
+const char* const kDiskFullText = "No space left on device";
+const bool kClosedDescriptorsStayClosed = true;
+#endif
 
 const char* const kStandardReport =
     "Use Standart!(1 - Y):"

@@ -2,6 +2,7 @@
 // pseudo-terminal. The environment is passed as a block (never through a shell, which could not
 // carry a variable named "87"); "87" is removed from the inherited environment first. In a cross
 // build every program starts through the emulator (SHELLWALL_EMULATOR), with the same block.
+// The expected texts are written with line feeds; text() turns them into what the target writes.
 #pragma once
 
 #include <sys/types.h>
@@ -33,6 +34,19 @@ struct Launch {
 // Standard input, output and error are pipes; output and error are read whole.
 Outcome run(const Launch& launch);
 Outcome run(const std::string& input, const std::vector<std::string>& env = {});
+
+// What the target's text streams make of text written with line feeds: the same on POSIX; on
+// Windows (SHELLWALL_TARGET_CRLF) each line feed as carriage return and line feed.
+std::string text(std::string_view written);
+
+// How the target names two failures of a write, as the system it runs on here words them.
+extern const char* const kInvalidHandleText;  // a closed standard output
+extern const char* const kDiskFullText;       // a full device
+
+// Whether a program started with standard descriptors closed finds them closed. wine opens files
+// of its own before the Windows program starts, and with descriptor 0 closed too they take the
+// numbers of the closed ones.
+extern const bool kClosedDescriptorsStayClosed;
 
 // The text of a standard run up to the end of the report (prompt, four blocks, final line feed).
 extern const char* const kStandardReport;

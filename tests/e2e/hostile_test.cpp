@@ -53,6 +53,7 @@ struct HostileCase {
   std::string out;              // what the harness's pipe on standard output receives
   std::string err;
   int status;
+  bool closes_input_and_output = false;  // meaningful only where closed descriptors stay closed
 };
 
 // gtest shows a case by its name (in test listings and failures) rather than by its bytes.
@@ -74,16 +75,16 @@ const HostileCase kHostileCases[] = {
     {"StandardInputIsADirectory", "", [] { reopen(0, "/", O_RDONLY | O_DIRECTORY); }, kStandardDialogue, "",
      0},
     {"StandardOutputClosed", "1", [] { close_fd(1); }, "",
-     "shellwall: standard output: Bad file descriptor\n", 1},
+     std::string("shellwall: standard output: ") + e2e::kInvalidHandleText + "\n", 1},
     {"StandardOutputIsAPipeWithoutReader", "1", pipe_without_reader, "", "", 1},
     {"StandardOutputIsDevFull", "1", [] { reopen(1, "/dev/full", O_WRONLY); }, "",
-     "shellwall: standard output: No space left on device\n", 1},
+     std::string("shellwall: standard output: ") + e2e::kDiskFullText + "\n", 1},
     {"StandardInputAndOutputClosed", "",
      [] {
        close_fd(0);
        close_fd(1);
      },
-     "", "shellwall: standard output: Bad file descriptor\n", 1},
+     "", std::string("shellwall: standard output: ") + e2e::kInvalidHandleText + "\n", 1, true},
     // At a fault the buffered output is written out first; its failure must not stop the report.
     {"FaultWithStandardOutputPipeWithoutReader", "y2.06 37.5\n", pipe_without_reader, "",
      fault_report("Divide by 0"), 3},
@@ -103,6 +104,9 @@ class HostileSurroundings : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileSurroundings, RunEndsAsTheFailedCallsLetIt) {
   const HostileCase& c = GetParam();
+  if (c.closes_input_and_output && !e2e::kClosedDescriptorsStayClosed) {
+    GTEST_SKIP() << "the emulator takes closed descriptors 0 and 1 for files of its own";
+  }
   e2e::Launch launch;
   launch.input = c.input;
   launch.in_child = c.setup;
@@ -111,8 +115,8 @@ TEST_P(HostileSurroundings, RunEndsAsTheFailedCallsLetIt) {
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_code, c.status);
-  EXPECT_EQ(run.out, c.out);
-  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.out, e2e::text(c.out));
+  EXPECT_EQ(run.err, e2e::text(c.err));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileSurroundings, testing::ValuesIn(kHostileCases),
@@ -188,7 +192,7 @@ TEST_P(HostileInput, EndsNormallyWithTheReportOfTheValuesRead) {
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out, dialogue_report(GetParam().report));
+  EXPECT_EQ(run.out, e2e::text(dialogue_report(GetParam().report)));
   EXPECT_EQ(run.err, "");
 }
 

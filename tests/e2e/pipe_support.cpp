@@ -1,5 +1,6 @@
 #include "pipe_support.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -42,10 +43,10 @@ std::string syscall_and_first_argument(const std::string& path) {
   return std::string(text.substr(0, second_end == std::string_view::npos ? 0 : second_end + 1));
 }
 
-// "N 0x0 " for a call of read(2) on descriptor 0 blocked there. N is the number the kernel shows:
-// taken from a thread of this process blocked in a read, since under an emulator (a cross build)
-// it is the host's number of read, not the target's SYS_read.
-const std::string& blocked_read_of_stdin() {
+// "N " for a thread blocked in read(2). N is the number the kernel shows: taken from a thread of
+// this process blocked in a read, since under an emulator (a cross build) it is the host's number
+// of read, not the target's SYS_read.
+const std::string& blocked_read() {
   static const std::string prefix = [] {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return std::string("?");
@@ -73,9 +74,37 @@ const std::string& blocked_read_of_stdin() {
     close(ends[0]);
     close(ends[1]);
     if (!seen.ends_with(in_read)) return std::string("?");
-    return seen.substr(0, seen.size() - in_read.size()) + " 0x0 ";
+    return seen.substr(0, seen.size() - in_read.size()) + " ";
   }();
   return prefix;
+}
+
+std::string link_of(pid_t pid, const std::string& fd) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/fd/" + fd;
+  char target[256] = {};
+  ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+  return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
+}
+
+// Whether a thread of the process is blocked in a read of its standard input: of descriptor 0,
+// or of another one open on the same pipe (wine reads a copy of it).
+bool blocked_in_read_of_stdin(pid_t pid) {
+  const std::string stdin_pipe = link_of(pid, "0");
+  const std::string task_dir = "/proc/" + std::to_string(pid) + "/task";
+  DIR* tasks = opendir(task_dir.c_str());
+  if (tasks == nullptr) return false;
+  bool blocked = false;
+  while (dirent* task = readdir(tasks)) {
+    if (task->d_name[0] == '.') continue;
+    std::string call = syscall_and_first_argument(task_dir + "/" + task->d_name + "/syscall");
+    if (!call.starts_with(blocked_read() + "0x")) continue;
+    unsigned long fd = 0;
+    const char* hex = call.c_str() + blocked_read().size() + 2;
+    std::from_chars(hex, call.c_str() + call.size() - 1, fd, 16);
+    if (!stdin_pipe.empty() && link_of(pid, std::to_string(fd)) == stdin_pipe) blocked = true;
+  }
+  closedir(tasks);
+  return blocked;
 }
 
 }  // namespace
@@ -163,10 +192,9 @@ HeldInputRun::~HeldInputRun() {
 }
 
 bool HeldInputRun::waits_for_input(int timeout_ms) const {
-  const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (syscall_and_first_argument(path) == blocked_read_of_stdin()) return true;
+    if (blocked_in_read_of_stdin(pid_)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;

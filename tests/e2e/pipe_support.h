@@ -75,7 +75,7 @@ class HeldInputRun {
   HeldInputRun& operator=(const HeldInputRun&) = delete;
 
   bool started() const { return pid_ > 0; }
-  // True once the program is blocked in a read of descriptor 0 (from /proc/<pid>/syscall).
+  // True once the program is blocked in a read of its standard input (from /proc/<pid>/task/).
   bool waits_for_input(int timeout_ms = 5000) const;
   void send(std::string_view bytes);
   // Closes standard input and waits for the end of the run.

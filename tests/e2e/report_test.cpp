@@ -19,7 +19,7 @@ using e2e::pipes::Report;
 
 TEST(PipeStandardRun, KeyOneThroughPipesGivesTheConsoleText) {
   e2e::Outcome run = e2e::run("1");
-  EXPECT_EQ(run.out, e2e::kStandardReport);
+  EXPECT_EQ(run.out, e2e::text(e2e::kStandardReport));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_FALSE(run.timed_out);
@@ -31,7 +31,7 @@ TEST(PipeStandardRun, OutputToAFileIsTheSameText) {
   launch.input = "1";
   launch.in_child = [&file] { e2e::pipes::onto_stdout(file); };
   e2e::Outcome run = e2e::run(launch);
-  EXPECT_EQ(file.contents(), e2e::kStandardReport);
+  EXPECT_EQ(file.contents(), e2e::text(e2e::kStandardReport));
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_code, 0);
@@ -53,7 +53,7 @@ TEST(PipeStandardRun, OutputToAFileArrivesOnlyAtTheEnd) {
   run.send("x");
 
   e2e::Outcome outcome = run.finish();
-  EXPECT_EQ(file.contents(), dialogue_report(kTypedValues));
+  EXPECT_EQ(file.contents(), e2e::text(dialogue_report(kTypedValues)));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_FALSE(outcome.timed_out);
@@ -125,8 +125,8 @@ class PipeDialogue : public testing::TestWithParam<DialogueCase> {};
 TEST_P(PipeDialogue, GivesTheReportOfTheValuesRead) {
   const DialogueCase& c = GetParam();
   e2e::Outcome run = e2e::run(c.input);
-  EXPECT_EQ(run.out, c.out);
-  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.out, e2e::text(c.out));
+  EXPECT_EQ(run.err, e2e::text(c.err));
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.signal, 0);
   EXPECT_FALSE(run.timed_out);

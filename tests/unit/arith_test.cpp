@@ -2,14 +2,13 @@
 // silent ones give bit for bit, the stores, the reader's store, and the abnormal end itself.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -418,11 +417,14 @@ TEST_F(ArithmeticStartUp, ReadsTheVariable87) {
   for (const Row& row : {Row{"N", Arithmetic::software}, Row{"y", Arithmetic::unit},
                          Row{"", Arithmetic::software}, Row{nullptr, Arithmetic::unit}}) {
     SCOPED_TRACE(row.value == nullptr ? "unset" : row.value);
-    ASSERT_EQ(row.value == nullptr ? unsetenv("87") : setenv("87", row.value, 1), 0);
+    if (!testing_support::set_environment("87", row.value)) {
+      std::cout << "[   NOTE   ] 87=\"" << row.value << "\" cannot be set on this platform\n";
+      continue;
+    }
     fp::start_up();
     EXPECT_EQ(fp::selected(), row.arithmetic);
   }
-  if (outer != nullptr) setenv("87", kept.c_str(), 1);
+  testing_support::set_environment("87", outer != nullptr ? kept.c_str() : nullptr);
 }
 
 TEST(Indefinite, IsTheQuietNaNWithTheSignBitSet) {
@@ -472,11 +474,11 @@ TEST(AbnormalEndDeathTest, AHandlerThatReturnsDoesNotSaveTheRun) {
       testing::ExitedWithCode(3), abnormal_end("Overflow"));
 }
 
-// Standard output is sent to descriptor 2 here, so that its held text shows up before the report.
+// Standard output is sent to standard error here, so that its held text shows up before the report.
 TEST(AbnormalEndDeathTest, HeldStandardOutputIsWrittenBeforeTheReport) {
   EXPECT_EXIT(
       {
-        dup2(STDERR_FILENO, STDOUT_FILENO);
+        testing_support::output_onto_error();
         streams::start();
         streams::write_out("h1 = 0.000000");
         fp::div(fp::load(0.0), fp::load(0.0));

@@ -1,10 +1,8 @@
-// Test helpers for the checked arithmetic: what reaches descriptor 2, and faults as exceptions.
+// Test helpers for the checked arithmetic: what reaches standard error, the variables of the
+// environment, and faults as exceptions.
 #pragma once
 
 #include <gtest/gtest.h>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <optional>
 #include <ostream>
@@ -20,35 +18,32 @@ inline void PrintTo(Fault code, std::ostream* os) { *os << "fault code " << stat
 
 namespace testing_support {
 
-// While alive, descriptor 2 writes into a memory file; text() reads back what arrived so far.
+// While alive, standard error writes into a temporary file; text() reads back what arrived so
+// far, each line end of the platform (carriage return and line feed on Windows) as the line feed
+// that the program wrote. A line feed that arrived without its carriage return on Windows reads
+// as "<LF without CR>", so that it cannot pass for a line end. Implemented for each platform in
+// support/.
 class CapturedStderr {
  public:
-  CapturedStderr() : sink_(memfd_create("stderr", 0)), saved_(dup(STDERR_FILENO)) {
-    dup2(sink_, STDERR_FILENO);
-  }
-  ~CapturedStderr() {
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-    close(sink_);
-  }
+  CapturedStderr();
+  ~CapturedStderr();
   CapturedStderr(const CapturedStderr&) = delete;
   CapturedStderr& operator=(const CapturedStderr&) = delete;
 
-  std::string text() const {
-    std::string got;
-    char chunk[256];
-    for (off_t at = 0;;) {
-      ssize_t n = pread(sink_, chunk, sizeof chunk, at);
-      if (n <= 0) return got;
-      got.append(chunk, static_cast<std::size_t>(n));
-      at += n;
-    }
-  }
+  std::string text() const;
 
  private:
-  int sink_;
-  int saved_;
+  struct State;  // the platform's: the file, and what standard error was before
+  State* state_;
 };
+
+// Sets the variable in the environment of this process, where std::getenv sees it; nullptr
+// removes it. False when the platform cannot hold the value (the C runtime of Windows takes an
+// empty value for a removal).
+bool set_environment(const char* name, const char* value);
+
+// Standard output onto what standard error is now.
+void output_onto_error();
 
 // Runs call; the code of the fault it raised, or nothing. Needs the throwing handler of FaultTrap.
 template <class Call>

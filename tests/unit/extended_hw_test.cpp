@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cfenv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -38,7 +37,7 @@ constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
 constexpr int kBias = 16383;
 
 // ---------------------------------------------------------------------------------------------
-// The unit: its ten bytes are the software type's, and its flags are read through <cfenv>
+// The unit: its ten bytes are the software type's, and its flags are read from its status word
 
 // On x86 the shared conversions copy the ten bytes, the software type's and the unit's alike.
 long double on_unit(Extended value) { return testing_support::as_long_double(value); }
@@ -49,18 +48,29 @@ constexpr Extended bits(std::uint16_t sign_exponent, std::uint64_t significand) 
 }
 Extended ext(long double value) { return from_unit(value); }
 
-constexpr int kComparedFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+// The unit's own status and control words, by its own instructions: <cfenv> would do, but
+// mingw-w64's asks the processor whether it has SSE (cpuid) at every call, which a virtual
+// machine makes a hundred times slower than the operation itself.
+constexpr std::uint16_t kInvalidFlag = 0x01;
+constexpr std::uint16_t kZeroDivideFlag = 0x04;
+constexpr std::uint16_t kOverflowFlag = 0x08;
+constexpr std::uint16_t kRoundingControl = 0x0C00;  // 11: toward zero
 
-// Clearing costs a store and reload of the whole environment, so only when a compared flag is up.
-void clear_unit_flags() {
-  if (std::fetestexcept(kComparedFlags) != 0) std::feclearexcept(kComparedFlags);
-}
+void clear_unit_flags() { asm volatile("fnclex" : : : "memory"); }
 
 Exceptions unit_flags() {
-  int raised = std::fetestexcept(kComparedFlags);
-  return ((raised & FE_INVALID) != 0 ? x87::kInvalid : 0) |
-         ((raised & FE_DIVBYZERO) != 0 ? x87::kZeroDivide : 0) |
-         ((raised & FE_OVERFLOW) != 0 ? x87::kOverflow : 0);
+  std::uint16_t status = 0;
+  asm volatile("fnstsw %0" : "=am"(status) : : "memory");
+  return ((status & kInvalidFlag) != 0 ? x87::kInvalid : 0) |
+         ((status & kZeroDivideFlag) != 0 ? x87::kZeroDivide : 0) |
+         ((status & kOverflowFlag) != 0 ? x87::kOverflow : 0);
+}
+
+void set_unit_rounding_toward_zero(bool toward_zero) {
+  std::uint16_t control = 0;
+  asm volatile("fnstcw %0" : "=m"(control) : : "memory");
+  control = static_cast<std::uint16_t>((control & ~kRoundingControl) | (toward_zero ? kRoundingControl : 0));
+  asm volatile("fldcw %0" : : "m"(control) : "memory");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -179,9 +189,9 @@ template <typename Narrow, typename Bits>
 Result unit_narrowed(long double value, bool toward_zero) {
   volatile long double wide = value;
   clear_unit_flags();
-  if (toward_zero) std::fesetround(FE_TOWARDZERO);
+  if (toward_zero) set_unit_rounding_toward_zero(true);
   volatile Narrow narrow = static_cast<Narrow>(wide);
-  std::fesetround(FE_TONEAREST);
+  set_unit_rounding_toward_zero(false);
   Exceptions flags = unit_flags();
   return {low_bits(std::bit_cast<Bits>(static_cast<Narrow>(narrow))), flags};
 }
@@ -198,6 +208,21 @@ Result unit_loaded(Op op, std::uint64_t raw) {
   return {from_unit(wide), 0};
 }
 
+// The unit's own square root and scaling instructions, not the C library's sqrtl and ldexpl,
+// which need not use them (mingw-w64's check the operand in software first).
+long double unit_sqrt(long double a) {
+  long double root;
+  asm volatile("fsqrt" : "=t"(root) : "0"(a));
+  return root;
+}
+
+long double unit_scale(long double a, int exponent) {
+  long double power = exponent;  // exact
+  long double scaled;
+  asm volatile("fscale" : "=t"(scaled) : "0"(a), "u"(power));
+  return scaled;
+}
+
 // The unit's answer. The operands are volatile and the result is stored to a volatile before
 // the flags are read, so the operation runs on the unit, at run time, between the two reads.
 Result unit_result(const Case& c) {
@@ -212,9 +237,9 @@ Result unit_result(const Case& c) {
     case Op::sub: wide = a - b; break;
     case Op::mul: wide = a * b; break;
     case Op::div: wide = a / b; break;
-    case Op::sqrt: wide = sqrtl(a); break;
-    case Op::scale: wide = ldexpl(a, exponent); break;
-    case Op::scaled: wide = ldexpl(static_cast<long double>(raw), exponent); break;
+    case Op::sqrt: wide = unit_sqrt(a); break;
+    case Op::scale: wide = unit_scale(a, exponent); break;
+    case Op::scaled: wide = unit_scale(static_cast<long double>(raw), exponent); break;
     case Op::to_float_nearest:
     case Op::to_float_toward_zero:
       return unit_narrowed<float, std::uint32_t>(a, c.op == Op::to_float_toward_zero);
