@@ -30,9 +30,12 @@
 //   the program was busy or in the same burst as the key before it, is the next key of whichever
 //   read comes next, and a typed-ahead line is echoed behind the prompt of the read that takes it.
 //
-// The console's state is changed from the first read of the console to the end of the run and
-// put back on every way out: the normal end, abnormal_end(), and a signal that ends or stops the
-// process (which then ends by that same signal, or stops and goes on raw when continued).
+// The console's state is changed only as long as the platform's reads need it, and put back on
+// every way out: the normal end, abnormal_end(), and a signal or break that ends or stops the
+// process (which then ends by that same signal, or stops and goes on raw when continued). On
+// POSIX the terminal is raw from the first read to the end of the run, the program editing typed
+// lines itself; on Windows the console's mode changes for each key read alone, the console
+// editing typed lines.
 //
 // abnormal_end() writes "Abnormal program termination" and the platform's line end straight to
 // standard error and ends the process with status 3; nothing buffered above is written out.
