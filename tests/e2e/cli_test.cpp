@@ -61,8 +61,8 @@ TEST_P(CommandLine, AnswersAsDocumented) {
     case Output::standard_report: EXPECT_EQ(run.out, e2e::text(e2e::kStandardReport)); break;
   }
   if (c.complaint != nullptr) {
-    EXPECT_EQ(run.err,
-              "shellwall: " + std::string(c.complaint) + "\nTry 'shellwall --help' for more information.\n");
+    EXPECT_EQ(run.err, e2e::text("shellwall: " + std::string(c.complaint) +
+                                 "\nTry 'shellwall --help' for more information.\n"));
   } else {
     EXPECT_EQ(run.err, "");
   }
@@ -112,7 +112,7 @@ TEST_P(FullDisk, EndsWithStatusOneAndTheCause) {
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "shellwall: standard output: No space left on device\n");
+  EXPECT_EQ(run.err, e2e::text("shellwall: standard output: " + std::string(e2e::kDiskFullText) + "\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(StandardOutputOnDevFull, FullDisk,
