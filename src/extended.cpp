@@ -41,8 +41,7 @@ Unpacked from_integer(bool negative, std::uint64_t integer, int exponent2) {
 
 Unpacked unpack(Extended value) {
   int exponent = biased_exponent(value);
-  if (exponent != 0)
-    return {is_negative(value), exponent - kBias, u128(value.significand, 0)};
+  if (exponent != 0) return {is_negative(value), exponent - kBias, u128(value.significand, 0)};
   // Denormals (and pseudo-denormals) carry the exponent of the smallest normal.
   return from_integer(is_negative(value), value.significand, 1 - kBias - 63);
 }

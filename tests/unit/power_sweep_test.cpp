@@ -27,11 +27,10 @@ bool long_sweeps() {
 // The bound, in units of the last place of the extended format: powl itself is good to about one.
 constexpr double kBoundUlps = 2;
 
-#if LDBL_MANT_DIG == 64 || LDBL_MANT_DIG == 113
-
 // On x86 powl is the x87 unit's own routine (about a unit in the last place). Where long double is
-// binary128, powl is good to about 2^-112, so the difference is the routine's own error; that powl
-// is slow in software, and a tenth of the bases is enough to show it.
+// binary128 or IBM double-double, powl is good to about 2^-100, so the difference is the routine's
+// own error; that powl is slow in software, and a tenth of the bases is enough to show it. Where
+// long double is binary64 there is no reference of 64 bits, and the sweeps skip.
 int base_count() {
   int count = long_sweeps() ? 10'000'000 : 1'000'000;
   return LDBL_MANT_DIG == 64 ? count : count / 10;
@@ -60,18 +59,18 @@ Worst largest_difference(double y, std::uint64_t seed) {
 }
 
 TEST(PowerSweep, ThreeHalvesAgreesWithPowlWithinTwoUnits) {
+  if (!testing_support::kWideLongDouble) GTEST_SKIP() << testing_support::kNarrowLongDouble;
   Worst worst = largest_difference(1.5, 20240621);
   std::printf("pow(x, 1.5): largest difference from powl %.3f ulp, at x = %a\n", worst.ulps, worst.base);
   EXPECT_LE(worst.ulps, kBoundUlps) << std::hexfloat << "x = " << worst.base;
 }
 
 TEST(PowerSweep, TwoFifthsAgreesWithPowlWithinTwoUnits) {
+  if (!testing_support::kWideLongDouble) GTEST_SKIP() << testing_support::kNarrowLongDouble;
   Worst worst = largest_difference(0.4, 20240622);
   std::printf("pow(x, 0.4): largest difference from powl %.3f ulp, at x = %a\n", worst.ulps, worst.base);
   EXPECT_LE(worst.ulps, kBoundUlps) << std::hexfloat << "x = " << worst.base;
 }
-
-#endif
 
 TEST(PowerSweep, TenToTheFifthIsExactly100000) { EXPECT_EQ(fp::pow(10, 5), x87::from_double(100000.0)); }
 

@@ -118,6 +118,7 @@ double relative_difference(long double value, long double reference) {
 // Just inside the limits x^y comes back unreported; at the low end it is a binary64 subnormal,
 // kept whole in the extended result.
 TEST_F(PowerRoutine, JustInsideTheExponentLimitsGivesXToTheY) {
+  if (!testing_support::kWideLongDoubleRange) GTEST_SKIP() << testing_support::kNarrowLongDoubleRange;
   for (double x : {std::exp(709.781 / 1.5), std::exp(-709.781 / 1.5)}) {
     SCOPED_TRACE(x);
     Call got = call_pow(x, 1.5);
@@ -226,6 +227,7 @@ std::vector<double> random_bases() {
 }
 
 TEST(PowerAccuracy, ThreeHalvesIsXTimesItsSquareRoot) {
+  if (!testing_support::kWideLongDouble) GTEST_SKIP() << testing_support::kNarrowLongDouble;
   for (double x : random_bases()) {
     long double wide = x;
     long double reference = wide * std::sqrt(wide);
@@ -236,6 +238,7 @@ TEST(PowerAccuracy, ThreeHalvesIsXTimesItsSquareRoot) {
 // r = x^y with y the binary64 0.4 exactly when r^5 = x^(5y); an error d in r shows as about 5 d
 // in r^5, so the bound is five times that of r, plus the few roundings of the two sides.
 TEST(PowerAccuracy, TwoFifthsToTheFifthIsTheSquare) {
+  if (!testing_support::kWideLongDouble) GTEST_SKIP() << testing_support::kNarrowLongDouble;
   const double exponent = 0.4;
   // 5y is exactly 2 + 2^-53 (in the extended format too), so x^(5y) = x^2 * x^(2^-53); that
   // last factor reaches 1 + 4e-14 at the ends of the range and cannot be left out.
