@@ -289,6 +289,34 @@ TEST_F(FailureTable, StoresOnTheUnit) { check_stores_in(Column::unit); }
 
 TEST_F(FailureTable, StoresInTheSoftwareArithmetic) { check_stores_in(Column::software); }
 
+// The widening for "%f": every NaN keeps its sign and the top of its payload, on every processor,
+// and gives what the unit's load and store give.
+TEST(Widen, KeepsTheValueAndANansSignAndPayload) {
+  struct Case {
+    const char* rule;
+    std::uint32_t bits;
+    std::uint64_t widened;
+  };
+  const Case cases[] = {
+      {"the positive default NaN", 0x7FC00000, 0x7FF8000000000000},
+      {"the negative default NaN, as the domain error gives it", 0xFFC00000, 0xFFF8000000000000},
+      {"a negative quiet NaN with a payload", 0xFFC00001, 0xFFF8000020000000},
+      {"a signalling NaN is quieted", 0x7F800001, 0x7FF8000020000000},
+      {"a negative signalling NaN with the whole payload", 0xFFBFFFFF, 0xFFFFFFFFE0000000},
+      {"infinity", 0x7F800000, 0x7FF0000000000000},
+      {"minus the smallest subnormal", 0x80000001, 0xB6A0000000000000},
+      {"minus zero", 0x80000000, 0x8000000000000000},
+      {"one", 0x3F800000, 0x3FF0000000000000},
+      {"FLT_MAX", 0x7F7FFFFF, 0x47EFFFFFE0000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    float value = std::bit_cast<float>(c.bits);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(fp::widen(value)), c.widened);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(fp::store_double(fp::load(value))), c.widened);
+  }
+}
+
 // The reader's store: its stored bits and whether it signals a range error.
 struct Scanned {
   std::uint32_t bits;
