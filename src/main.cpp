@@ -99,10 +99,10 @@ int main(int argc, char** argv) {
   for (std::int16_t i = 0; i < 4; ++i) {
     const float q = wall::pressure(H[i]);
     const float h1 = wall::strength_thickness(q, N, D, d);
-    print("\nH = %i, q = %f mPa", H[i], fp::widen(q));
-    print("\nh1 = %f", fp::widen(h1));
+    print("\nH = %i, q = %f mPa", H[i], static_cast<double>(q));
+    print("\nh1 = %f", static_cast<double>(h1));
     const float h2 = wall::stability_thickness(D, h1, q, N, L, n, E);
-    print("\nh2 = %f\n", fp::widen(h2));
+    print("\nh2 = %f\n", static_cast<double>(h2));
   }
 
   console::getch();
