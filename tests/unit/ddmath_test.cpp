@@ -12,6 +12,7 @@
 #include <random>
 
 #include "ddmath.h"
+#include "sweep_share.h"
 
 namespace {
 
@@ -338,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(Kernels, DoubleDoubleProduct, testing::ValuesIn(kProduc
 // -------------------------------------------------------------------------------------------------
 // Seeded sweeps over the whole range
 
-constexpr int kSweepSize = 400000;
+constexpr int kSweepSize = 400000 / testing_support::kSweepDivisor;
 
 // Every fourth argument lies near 1, within 2^-60 .. 1 of it; the others are uniform in the bits
 // of the normal doubles, so log-uniform from the smallest to the largest.

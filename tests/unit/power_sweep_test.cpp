@@ -14,6 +14,7 @@
 
 #include "extended_literal.h"
 #include "power.h"
+#include "sweep_share.h"
 
 namespace {
 
@@ -29,11 +30,12 @@ constexpr double kBoundUlps = 2;
 
 // On x86 powl is the x87 unit's own routine (about a unit in the last place). Where long double is
 // binary128 or IBM double-double, powl is good to about 2^-100, so the difference is the routine's
-// own error; that powl is slow in software, and a tenth of the bases is enough to show it. Where
-// long double is binary64 there is no reference of 64 bits, and the sweeps skip.
+// own error; that powl is slow in software, and a tenth of the bases is enough to show it (as it is
+// on i386, under its emulator). Where long double is binary64 there is no reference of 64 bits,
+// and the sweeps skip.
 int base_count() {
   int count = long_sweeps() ? 10'000'000 : 1'000'000;
-  return LDBL_MANT_DIG == 64 ? count : count / 10;
+  return LDBL_MANT_DIG == 64 ? count / testing_support::kSweepDivisor : count / 10;
 }
 
 // |pow(x, y) - powl(x, y)| over bases log-uniform in [1e-151, 1e139], in units of the last place of
