@@ -1,10 +1,11 @@
 // Fuzzes the report's "%f": a 32-bit pattern is a float, widened to double as the report does
-// (an 8-byte input is a double pattern, for the formatter's full range). The text is checked
-// against the exact value with rational arithmetic: the special words exactly for infinities
-// and NaNs; otherwise the form -?[0-9]+(.[0-9]{1,6})? with no leading zero and no "-" on zero,
-// as many decimals as fit in 40 digits (at most six), and the printed number within half a unit
-// of its last digit from the exact value (of the 18th significant digit for larger values, all
-// later digits 0), an exact tie on the even digit.
+// (an 8-byte input is a double pattern, for the formatter's full range; either one least
+// significant byte first, on every processor). The text is checked against the exact value with
+// rational arithmetic: the special words exactly for infinities and NaNs; otherwise the form
+// -?[0-9]+(.[0-9]{1,6})? with no leading zero and no "-" on zero, as many decimals as fit in 40
+// digits (at most six), and the printed number within half a unit of its last digit from the exact
+// value (of the 18th significant digit for larger values, all later digits 0), an exact tie on the
+// even digit.
 #include <gmp.h>
 
 #include <bit>
@@ -138,15 +139,13 @@ void check_special(double value, std::string_view text) {
   if (text != word) fail(value, text, "not the word for an infinity or NaN");
 }
 
+// The input is the pattern least significant byte first, as the seed corpus holds it, whatever
+// the byte order of the processor.
 double widened(const std::uint8_t* data, std::size_t size) {
-  if (size == sizeof(double)) {
-    std::uint64_t bits;
-    std::memcpy(&bits, data, sizeof bits);
-    return std::bit_cast<double>(bits);
-  }
-  std::uint32_t bits;
-  std::memcpy(&bits, data, sizeof bits);
-  return static_cast<double>(std::bit_cast<float>(bits));
+  std::uint64_t bits = 0;
+  for (std::size_t i = size; i > 0; --i) bits = bits << 8 | data[i - 1];
+  if (size == sizeof(double)) return std::bit_cast<double>(bits);
+  return static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "arith.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -114,6 +115,14 @@ double store_double(ext value) {
   double stored = x87::to_double(value, x87::Rounding::nearest, raised);
   spring_traps(raised);
   return stored;
+}
+
+double widen(float value) {
+  if (!std::isnan(value)) return value;  // exact
+  auto bits = std::bit_cast<std::uint32_t>(value);
+  std::uint64_t sign = static_cast<std::uint64_t>(bits >> 31) << 63;
+  std::uint64_t payload = static_cast<std::uint64_t>(bits & 0x7FFFFFu) << 29;
+  return std::bit_cast<double>(sign | 0x7FF8000000000000u | payload);
 }
 
 ext make(std::uint64_t significand, int exponent2) {

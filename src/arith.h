@@ -75,6 +75,11 @@ ext negate(ext value);
 float store_float(ext value);
 double store_double(ext value);
 
+// A float as a double for "%f", as the unit's load and store give it: the same value, and a NaN
+// with its sign and the top of its payload, quieted. (The processor's own conversion is not used
+// for a NaN: some, RISC-V among them, give every NaN the one default NaN, without its sign.)
+double widen(float value);
+
 // Constants and conversions of the number reader.
 ext make(std::uint64_t significand, int exponent2);  // significand * 2^exponent2, inf beyond range
 ext largest();                                       // the largest finite extended value

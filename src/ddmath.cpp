@@ -1,8 +1,13 @@
 #include "ddmath.h"
 
 #include <bit>
+#include <cfloat>
 #include <cstdint>
 #include <iterator>
+
+// The error-free transformations below need each binary64 operation rounded to binary64, not held
+// wider (as the x87 registers of 32-bit x86 would hold it without SSE2 arithmetic).
+static_assert(FLT_EVAL_METHOD == 0, "binary64 arithmetic must round to binary64: build with -mfpmath=sse");
 
 namespace dd {
 namespace {

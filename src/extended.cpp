@@ -4,10 +4,12 @@
 #include <cmath>
 #include <utility>
 
+#include "uint128.h"
+
 namespace x87 {
 namespace {
 
-using u128 = unsigned __int128;
+using u128 = wide::UInt128;
 
 constexpr int kBias = 16383;
 constexpr int kSpecialExponent = 0x7FFF;
@@ -35,13 +37,12 @@ Kind kind_of(Extended value) {
 // A nonzero integer magnitude times a power of two, normalised.
 Unpacked from_integer(bool negative, std::uint64_t integer, int exponent2) {
   int shift = std::countl_zero(integer);
-  return {negative, exponent2 + 63 - shift, static_cast<u128>(integer << shift) << 64};
+  return {negative, exponent2 + 63 - shift, u128(integer << shift, 0)};
 }
 
 Unpacked unpack(Extended value) {
   int exponent = biased_exponent(value);
-  if (exponent != 0)
-    return {is_negative(value), exponent - kBias, static_cast<u128>(value.significand) << 64};
+  if (exponent != 0) return {is_negative(value), exponent - kBias, u128(value.significand, 0)};
   // Denormals (and pseudo-denormals) carry the exponent of the smallest normal.
   return from_integer(is_negative(value), value.significand, 1 - kBias - 63);
 }
@@ -73,11 +74,12 @@ Rounded round_to(const Format& format, const Unpacked& x, Rounding rounding, Exc
   u128 rest = x.significand;
   u128 half = 0;  // 0: the rest is below half a unit whatever it is
   if (dropped < 128) {
-    integer = static_cast<std::uint64_t>(x.significand >> dropped);
-    rest = x.significand & ((static_cast<u128>(1) << dropped) - 1);
-    half = static_cast<u128>(1) << (dropped - 1);
+    auto count = static_cast<int>(dropped);
+    integer = (x.significand >> count).low();
+    rest = x.significand & ((u128(1) << count) - 1);
+    half = u128(1) << (count - 1);
   } else if (dropped == 128) {
-    half = static_cast<u128>(1) << 127;
+    half = u128(1) << 127;
   }
   bool up =
       rounding == Rounding::nearest && half != 0 && (rest > half || (rest == half && (integer & 1) != 0));
@@ -108,8 +110,8 @@ Extended round_extended(const Unpacked& x, Exceptions& raised) {
   if (biased < 1 || biased >= kSpecialExponent)
     return pack(x.negative, round_to(kExtendedFormat, x, Rounding::nearest, raised));
   // The common case, a normal result: the top 64 bits, rounded by the lower 64.
-  auto integer = static_cast<std::uint64_t>(x.significand >> 64);
-  auto rest = static_cast<std::uint64_t>(x.significand);
+  std::uint64_t integer = x.significand.high();
+  std::uint64_t rest = x.significand.low();
   if (rest > kIntegerBit || (rest == kIntegerBit && (integer & 1) != 0)) {
     if (++integer == 0) {
       integer = kIntegerBit;
@@ -170,13 +172,14 @@ Extended add_finite(Unpacked a, Unpacked b, Exceptions& raised) {
   if (distance >= 128) {
     smaller = 1;  // only a sticky bit is left of it
   } else if (distance > 0) {
-    bool sticky = (smaller & ((static_cast<u128>(1) << distance) - 1)) != 0;
-    smaller = (smaller >> distance) | static_cast<u128>(sticky);
+    auto count = static_cast<int>(distance);
+    bool sticky = (smaller & ((u128(1) << count) - 1)) != 0;
+    smaller = (smaller >> count) | u128(sticky);
   }
   u128 sum = a.negative == b.negative ? larger + smaller : larger - smaller;
   if (sum == 0) return zero();  // an exact cancellation is +0
-  int shift = std::countl_zero(static_cast<std::uint64_t>(sum >> 64));
-  if (shift == 64) shift += std::countl_zero(static_cast<std::uint64_t>(sum));
+  int shift = std::countl_zero(sum.high());
+  if (shift == 64) shift += std::countl_zero(sum.low());
   return round_extended({a.negative, a.exponent + 1 - shift, sum << shift}, raised);
 }
 
@@ -204,13 +207,15 @@ Extended add_signed(Extended a, Extended b, bool subtract, Exceptions& raised) {
 
 // The integer square root of m, for m from 2^126 to 2^128: from 2^63 up, below 2^64.
 std::uint64_t integer_sqrt(u128 m) {
-  double guess = std::sqrt(static_cast<double>(m));  // good to about 2^-52; corrected below
-  u128 root = guess >= 0x1p64 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(guess);
-  root = (root + m / root) / 2;
-  if (root > ~std::uint64_t{0}) root = ~std::uint64_t{0};
-  while (root * root > m) --root;
-  while (root < ~std::uint64_t{0} && (root + 1) * (root + 1) <= m) ++root;
-  return static_cast<std::uint64_t>(root);
+  constexpr std::uint64_t kLargest = ~std::uint64_t{0};
+  // From the top half (at least 2^62): good to about 2^-52; one Newton step and a check correct it.
+  double guess = std::sqrt(static_cast<double>(m.high())) * 0x1p32;
+  std::uint64_t root = guess >= 0x1p64 ? kLargest : static_cast<std::uint64_t>(guess);
+  u128 next = (m / root + root) >> 1;
+  root = next.high() != 0 ? kLargest : next.low();
+  while (u128::product(root, root) > m) --root;
+  while (root < kLargest && u128::product(root + 1, root + 1) <= m) ++root;
+  return root;
 }
 
 std::uint32_t float_bits(bool negative, std::uint32_t exponent, std::uint32_t fraction) {
@@ -274,7 +279,7 @@ Extended widened(std::uint64_t bits, int exponent_bits, int fraction_bits) {
 u128 magnitude_key(Extended value) {
   int exponent = biased_exponent(value);
   if (exponent == 0 && (value.significand & kIntegerBit) != 0) exponent = 1;  // pseudo-denormal
-  return static_cast<u128>(exponent) << 64 | value.significand;
+  return u128(static_cast<std::uint64_t>(exponent), value.significand);
 }
 
 bool unordered(Extended a, Extended b) {
@@ -336,7 +341,7 @@ Extended mul(Extended a, Extended b, Exceptions& raised) {
   if (kind_a == Kind::zero || kind_b == Kind::zero) return zero(negative);
   Unpacked x = unpack(a);
   Unpacked y = unpack(b);
-  u128 product = (x.significand >> 64) * (y.significand >> 64);  // exact, from 2^126 up
+  u128 product = u128::product(x.significand.high(), y.significand.high());  // from 2^126 up
   bool carried = (product >> 127) != 0;
   return round_extended(
       {negative, x.exponent + y.exponent + (carried ? 1 : 0), carried ? product : product << 1}, raised);
@@ -358,17 +363,16 @@ Extended div(Extended a, Extended b, Exceptions& raised) {
   if (kind_a == Kind::zero) return zero(negative);
   Unpacked x = unpack(a);
   Unpacked y = unpack(b);
-  auto dividend = static_cast<std::uint64_t>(x.significand >> 64);
-  auto divisor = static_cast<std::uint64_t>(y.significand >> 64);
+  std::uint64_t dividend = x.significand.high();
+  std::uint64_t divisor = y.significand.high();
   // 64 quotient bits from 2^63 up, then 64 more and a sticky bit from the remainders.
   bool smaller = dividend < divisor;
-  u128 numerator = static_cast<u128>(dividend) << (smaller ? 64 : 63);
-  auto high = static_cast<std::uint64_t>(numerator / divisor);
-  u128 remainder = numerator % divisor;
-  u128 next = remainder << 64;
-  auto low = static_cast<std::uint64_t>(next / divisor);
+  u128 numerator = smaller ? u128(dividend, 0) : u128(dividend >> 1, dividend << 63);
+  std::uint64_t high = (numerator / divisor).low();
+  u128 next(numerator % divisor, 0);
+  std::uint64_t low = (next / divisor).low();
   bool sticky = next % divisor != 0;
-  u128 quotient = static_cast<u128>(high) << 64 | low | static_cast<u128>(sticky);
+  u128 quotient = u128(high, low) | u128(sticky);
   return round_extended({negative, x.exponent - y.exponent - (smaller ? 1 : 0), quotient}, raised);
 }
 
@@ -386,9 +390,9 @@ Extended sqrt(Extended value, Exceptions& raised) {
   bool odd = (x.exponent & 1) != 0;
   u128 m = odd ? x.significand : x.significand >> 1;
   std::uint64_t root = integer_sqrt(m);
-  u128 rest = m - static_cast<u128>(root) * root;  // from 0 to 2 root; never a tie
-  u128 below = rest == 0 ? 0 : rest > root ? (static_cast<u128>(1) << 63) | 1 : 1;
-  return round_extended({false, x.exponent >> 1, static_cast<u128>(root) << 64 | below}, raised);
+  u128 rest = m - u128::product(root, root);  // from 0 to 2 root; never a tie
+  std::uint64_t below = rest == 0 ? 0 : rest > root ? (std::uint64_t{1} << 63) | 1 : 1;
+  return round_extended({false, x.exponent >> 1, u128(root, below)}, raised);
 }
 
 Extended times_square_root(Extended value, Exceptions& raised) {
@@ -399,21 +403,21 @@ Extended times_square_root(Extended value, Exceptions& raised) {
   std::uint64_t root = integer_sqrt(m);
   // The root's next 64 bits: sqrt(m) - root = rest / (root + sqrt(m)), about rest / (2 root),
   // an estimate high by at most one unit of those bits.
-  u128 rest = m - static_cast<u128>(root) * root;
+  u128 rest = m - u128::product(root, root);
   u128 next = (rest << 63) / root;
-  auto below = next > ~std::uint64_t{0} ? ~std::uint64_t{0} : static_cast<std::uint64_t>(next);
-  auto significand = static_cast<std::uint64_t>(x.significand >> 64);
-  u128 high = static_cast<u128>(significand) * root;  // from 2^126 up
-  u128 low = static_cast<u128>(significand) * below;
-  u128 top = high + (low >> 64);
-  bool sticky = static_cast<std::uint64_t>(low) != 0 || rest != 0;
+  std::uint64_t below = next.high() != 0 ? ~std::uint64_t{0} : next.low();
+  std::uint64_t significand = x.significand.high();
+  u128 high = u128::product(significand, root);  // from 2^126 up
+  u128 low = u128::product(significand, below);
+  u128 top = high + low.high();
+  bool sticky = low.low() != 0 || rest != 0;
   int exponent = x.exponent + (x.exponent >> 1);
   if ((top >> 127) == 0) {
-    top = top << 1 | static_cast<u128>(static_cast<std::uint64_t>(low) >> 63);
+    top = top << 1 | u128(low.low() >> 63);
   } else {
     ++exponent;
   }
-  return round_extended({false, exponent, top | static_cast<u128>(sticky)}, raised);
+  return round_extended({false, exponent, top | u128(sticky)}, raised);
 }
 
 float to_float(Extended value, Rounding rounding, Exceptions& raised) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "uint128.h"
+
 namespace number {
 namespace {
 
@@ -31,10 +33,10 @@ struct Millionths {
   Rest rest;
 };
 
-Rest rest_against_half(unsigned __int128 rest, int shift) {
+Rest rest_against_half(wide::UInt128 rest, int shift) {
   if (rest == 0) return Rest::none;
   if (shift >= 128) return Rest::below_half;  // rest < 2^73, half = 2^(shift - 1)
-  unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+  wide::UInt128 half = wide::UInt128(1) << (shift - 1);
   return rest < half ? Rest::below_half : rest == half ? Rest::half : Rest::above_half;
 }
 
@@ -52,11 +54,11 @@ int decimal_digits(std::uint64_t value, char* digits) {
 
 // Decimal digits of value * 2^shift, which may need up to 1044 bits: limbs of 32 bits, least
 // significant first, divided by 10^9 for every nine digits.
-int decimal_digits(unsigned __int128 value, int shift, char* digits) {
+int decimal_digits(wide::UInt128 value, int shift, char* digits) {
   std::uint32_t limb[kLimbs] = {};
   int limbs = shift / 32, bits = shift % 32;
   for (int i = 0; i < 4; ++i) {
-    std::uint64_t part = static_cast<std::uint32_t>(value >> (32 * i));
+    std::uint64_t part = static_cast<std::uint32_t>((value >> (32 * i)).low());
     limb[i + limbs] |= static_cast<std::uint32_t>(part << bits);
     limb[i + limbs + 1] |= static_cast<std::uint32_t>(part >> (32 - bits));
   }
@@ -87,16 +89,16 @@ Millionths millionths_of(double magnitude) {
   int exponent = 0;
   auto m = static_cast<std::uint64_t>(std::ldexp(std::frexp(magnitude, &exponent), 53));
   int e = exponent - 53;
-  unsigned __int128 scaled = static_cast<unsigned __int128>(m) * 1000000u;
+  wide::UInt128 scaled = wide::UInt128::product(m, 1000000u);
   if (e < 0) {
     int shift = -e;
-    unsigned __int128 whole = shift < 128 ? scaled >> shift : 0;
+    wide::UInt128 whole = shift < 128 ? scaled >> shift : 0;
     result.rest = rest_against_half(scaled - (shift < 128 ? whole << shift : 0), shift);
     scaled = whole;
     e = 0;
   }
-  if (e == 0 && (scaled >> 64) == 0) {
-    result.count = decimal_digits(static_cast<std::uint64_t>(scaled), result.digits);
+  if (e == 0 && scaled.high() == 0) {
+    result.count = decimal_digits(scaled.low(), result.digits);
   } else {
     result.count = decimal_digits(scaled, e, result.digits);
   }

@@ -98,10 +98,10 @@ int main(int argc, char** argv) {
     const float q = wall::pressure(H[i]);
     const float h1 = wall::strength_thickness(q, N, D, d);
     // These two lines go out before h2 is computed: a power routine's message then falls between h1 and h2.
-    print("\nH = %i, q = %f mPa", H[i], static_cast<double>(q));
-    print("\nh1 = %f", static_cast<double>(h1));
+    print("\nH = %i, q = %f mPa", H[i], fp::widen(q));
+    print("\nh1 = %f", fp::widen(h1));
     const float h2 = wall::stability_thickness(D, h1, q, N, L, n, E);
-    print("\nh2 = %f\n", static_cast<double>(h2));
+    print("\nh2 = %f\n", fp::widen(h2));
   }
 
   console::getch();

@@ -28,6 +28,7 @@ using fp::Fault;
 using testing_support::fault_of;
 using testing_support::FaultTrap;
 using testing_support::next_toward_zero;
+using testing_support::operator""_x;
 
 // The ten bytes of an x87 extended value: sign and exponent, then the 64-bit significand.
 struct Bits80 {
@@ -52,7 +53,7 @@ const ext kTrueMin = x87::Extended{1, 0};  // the smallest extended denormal, 2^
 // Quiet NaNs with a payload, one of each sign, to see that the very operand comes out.
 const ext kNegativeNan = ext_of(0xFFFF, 0xC000'0000'0000'1234);
 const ext kPositiveNan = ext_of(0x7FFF, 0xC000'0000'DEAD'0000);
-const ext kSubnormal = 0x1p-16400L;  // below the extended normal range, 2^-16382
+const ext kSubnormal = 0x1p-16400_x;  // below the extended normal range, 2^-16382
 
 enum class Op { add, sub, mul, div };
 
@@ -92,19 +93,19 @@ const std::vector<OperationCase>& operation_cases() {
   static const std::vector<OperationCase> cases = {
       {"finite nonzero over zero is a zero divide", Op::div, 1, 0, faults(Fault::zero_divide),
        faults(Fault::zero_divide)},
-      {"negative over negative zero is a zero divide", Op::div, -2.5L, -0.0L, faults(Fault::zero_divide),
+      {"negative over negative zero is a zero divide", Op::div, -2.5, -0.0, faults(Fault::zero_divide),
        faults(Fault::zero_divide)},
       {"tiny subnormal over zero is a zero divide", Op::div, kTrueMin, 0, faults(Fault::zero_divide),
        faults(Fault::zero_divide)},
       {"zero over zero is invalid on the unit, a zero divide in software", Op::div, 0, 0,
        faults(Fault::stack_fault), faults(Fault::zero_divide)},
-      {"negative zero over zero likewise", Op::div, -0.0L, 0, faults(Fault::stack_fault),
+      {"negative zero over zero likewise", Op::div, -0.0, 0, faults(Fault::stack_fault),
        faults(Fault::zero_divide)},
       {"inf minus inf is invalid", Op::sub, kInf, kInf, faults(Fault::stack_fault), faults(Fault::domain)},
       {"minus inf plus inf is invalid", Op::add, -kInf, kInf, faults(Fault::stack_fault),
        faults(Fault::domain)},
       {"zero times inf is invalid", Op::mul, 0, kInf, faults(Fault::stack_fault), faults(Fault::domain)},
-      {"minus inf times negative zero is invalid", Op::mul, -kInf, -0.0L, faults(Fault::stack_fault),
+      {"minus inf times negative zero is invalid", Op::mul, -kInf, -0.0, faults(Fault::stack_fault),
        faults(Fault::domain)},
       {"inf over inf is invalid", Op::div, kInf, -kInf, faults(Fault::stack_fault), faults(Fault::domain)},
       {"NaN operand of an addition passes on the unit", Op::add, kNegativeNan, 1, gives(kNegativeNan),
@@ -121,7 +122,7 @@ const std::vector<OperationCase>& operation_cases() {
        faults(Fault::domain)},
       {"inf over zero is inf", Op::div, kInf, 0, gives(kInf), gives(kInf)},
       {"minus inf over zero is minus inf", Op::div, -kInf, 0, gives(-kInf), gives(-kInf)},
-      {"inf over negative zero is minus inf", Op::div, kInf, -0.0L, gives(-kInf), gives(-kInf)},
+      {"inf over negative zero is minus inf", Op::div, kInf, -0.0, gives(-kInf), gives(-kInf)},
       {"inf times finite nonzero is inf of the product's sign", Op::mul, kInf, -3, gives(-kInf),
        gives(-kInf)},
       {"inf plus finite is inf", Op::add, kInf, -kMax, gives(kInf), gives(kInf)},
@@ -130,19 +131,19 @@ const std::vector<OperationCase>& operation_cases() {
        faults(Fault::overflow)},
       {"a negative sum beyond the range overflows", Op::sub, -kMax, kMax, faults(Fault::overflow),
        faults(Fault::overflow)},
-      {"a quotient beyond the range overflows", Op::div, kMax, 0.5L, faults(Fault::overflow),
+      {"a quotient beyond the range overflows", Op::div, kMax, 0.5, faults(Fault::overflow),
        faults(Fault::overflow)},
-      {"half a unit above the largest value rounds to 2^16384: overflow", Op::add, kMax, 0x1p16319L,
+      {"half a unit above the largest value rounds to 2^16384: overflow", Op::add, kMax, 0x1p16319_x,
        faults(Fault::overflow), faults(Fault::overflow)},
-      {"a quarter unit above the largest value rounds back to it", Op::add, kMax, 0x1p16318L, gives(kMax),
+      {"a quarter unit above the largest value rounds back to it", Op::add, kMax, 0x1p16318_x, gives(kMax),
        gives(kMax)},
-      {"underflow to an extended subnormal is silent", Op::mul, 0x1p-16000L, 0x1p-400L, gives(0x1p-16400L),
+      {"underflow to an extended subnormal is silent", Op::mul, 0x1p-16000_x, 0x1p-400_x, gives(0x1p-16400_x),
        silent()},
-      {"underflow to zero is silent and keeps the sign", Op::mul, -0x1p-16440L, 0x1p-100L, gives(-0.0L),
+      {"underflow to zero is silent and keeps the sign", Op::mul, -0x1p-16440_x, 0x1p-100_x, gives(-0.0),
        silent()},
-      {"a quarter of the smallest subnormal ties down to zero", Op::div, kTrueMin, 4, gives(0.0L), silent()},
-      {"a subnormal operand is no fault", Op::mul, kSubnormal, 0x1p100L, gives(0x1p-16300L),
-       gives(0x1p-16300L)},
+      {"a quarter of the smallest subnormal ties down to zero", Op::div, kTrueMin, 4, gives(0.0), silent()},
+      {"a subnormal operand is no fault", Op::mul, kSubnormal, 0x1p100_x, gives(0x1p-16300_x),
+       gives(0x1p-16300_x)},
       {"a subnormal over itself is one", Op::div, kSubnormal, kSubnormal, gives(1), gives(1)},
       {"an inexact difference is rounded without a fault", Op::sub, 1, kSubnormal, gives(1), gives(1)},
   };
@@ -219,8 +220,8 @@ StoreOutcome store_outcome(Store store, ext value) {
 // The first value that rounds beyond FLT_MAX is FLT_MAX plus half its last unit: the tie goes
 // to the even significand, 2^128. Likewise for DBL_MAX.
 const std::vector<StoreCase>& store_cases() {
-  const ext float_limit = 0x1.ffffffp127L;
-  const ext double_limit = 0x1.fffffffffffff8p1023L;
+  const ext float_limit = 0x1.ffffffp127_x;
+  const ext double_limit = 0x1.fffffffffffff8p1023_x;
   static const std::vector<StoreCase> cases = {
       {"FLT_MAX plus half a unit overflows a float", Store::to_float, float_limit,
        store_faults(Fault::overflow), store_faults(Fault::overflow)},
@@ -230,8 +231,8 @@ const std::vector<StoreCase>& store_cases() {
        store_faults(Fault::overflow), store_faults(Fault::overflow)},
       {"negative: the next value above rounds to minus FLT_MAX", Store::to_float,
        next_toward_zero(-float_limit), stored(0xFF7FFFFF), stored(0xFF7FFFFF)},
-      {"a value in the double range overflows a float", Store::to_float, 1e300L,
-       store_faults(Fault::overflow), store_faults(Fault::overflow)},
+      {"a value in the double range overflows a float", Store::to_float, 1e300, store_faults(Fault::overflow),
+       store_faults(Fault::overflow)},
       {"the largest extended value overflows a float", Store::to_float, kMax, store_faults(Fault::overflow),
        store_faults(Fault::overflow)},
       {"inf stores as inf", Store::to_float, kInf, stored(0x7F800000), stored(0x7F800000)},
@@ -243,9 +244,9 @@ const std::vector<StoreCase>& store_cases() {
       {"FLT_MIN is kept", Store::to_float, FLT_MIN, stored(0x00800000), stored(0x00800000)},
       {"below FLT_MIN: a subnormal on the unit, zero in software", Store::to_float, FLT_MIN / 2,
        stored(0x00400000), stored(0x00000000)},
-      {"a negative float subnormal: zero of its sign in software", Store::to_float, -0x1p-140L,
+      {"a negative float subnormal: zero of its sign in software", Store::to_float, -0x1p-140_x,
        stored(0x80000200), stored(0x80000000)},
-      {"half the smallest float subnormal ties to zero", Store::to_float, 0x1p-150L, stored(0x00000000),
+      {"half the smallest float subnormal ties to zero", Store::to_float, 0x1p-150_x, stored(0x00000000),
        stored(0x00000000)},
       {"an extended subnormal stores as zero", Store::to_float, -kSubnormal, stored(0x80000000),
        stored(0x80000000)},
@@ -268,7 +269,7 @@ const std::vector<StoreCase>& store_cases() {
       {"DBL_MIN is kept", Store::to_double, DBL_MIN, stored(0x0010000000000000), stored(0x0010000000000000)},
       {"below DBL_MIN: a subnormal on the unit, zero in software", Store::to_double, DBL_MIN / 2,
        stored(0x0008000000000000), stored(0x0000000000000000)},
-      {"a negative double subnormal: zero of its sign in software", Store::to_double, -0x1p-1050L,
+      {"a negative double subnormal: zero of its sign in software", Store::to_double, -0x1p-1050_x,
        stored(0x8000000001000000), stored(0x8000000000000000)},
   };
   return cases;
@@ -286,6 +287,34 @@ void check_stores_in(Arithmetic arithmetic) {
 TEST_F(FailureTable, StoresOnTheUnit) { check_stores_in(Arithmetic::unit); }
 
 TEST_F(FailureTable, StoresInTheSoftwareArithmetic) { check_stores_in(Arithmetic::software); }
+
+// The widening for "%f": every NaN keeps its sign and the top of its payload, on every processor,
+// and gives what the unit's load and store give.
+TEST(Widen, KeepsTheValueAndANansSignAndPayload) {
+  struct Case {
+    const char* rule;
+    std::uint32_t bits;
+    std::uint64_t widened;
+  };
+  const Case cases[] = {
+      {"the positive default NaN", 0x7FC00000, 0x7FF8000000000000},
+      {"the negative default NaN, as the domain error gives it", 0xFFC00000, 0xFFF8000000000000},
+      {"a negative quiet NaN with a payload", 0xFFC00001, 0xFFF8000020000000},
+      {"a signalling NaN is quieted", 0x7F800001, 0x7FF8000020000000},
+      {"a negative signalling NaN with the whole payload", 0xFFBFFFFF, 0xFFFFFFFFE0000000},
+      {"infinity", 0x7F800000, 0x7FF0000000000000},
+      {"minus the smallest subnormal", 0x80000001, 0xB6A0000000000000},
+      {"minus zero", 0x80000000, 0x8000000000000000},
+      {"one", 0x3F800000, 0x3FF0000000000000},
+      {"FLT_MAX", 0x7F7FFFFF, 0x47EFFFFFE0000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    float value = std::bit_cast<float>(c.bits);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(fp::widen(value)), c.widened);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(fp::store_double(fp::load(value))), c.widened);
+  }
+}
 
 // The reader's store: its stored bits and whether it signals a range error.
 struct Scanned {
@@ -308,54 +337,57 @@ struct ScannedCase {
 
 const std::vector<ScannedCase>& scanned_cases() {
   static const std::vector<ScannedCase> cases = {
-      {"2^128 becomes inf with a range error", 0x1p128L, {0x7F800000, true}, {0x7F800000, true}},
-      {"minus 2^128 becomes minus inf", -0x1p128L, {0xFF800000, true}, {0xFF800000, true}},
+      {"2^128 becomes inf with a range error", 0x1p128_x, {0x7F800000, true}, {0x7F800000, true}},
+      {"minus 2^128 becomes minus inf", -0x1p128_x, {0xFF800000, true}, {0xFF800000, true}},
       {"the largest extended value becomes inf", kMax, {0x7F800000, true}, {0x7F800000, true}},
       {"the largest value below 2^128 is truncated to FLT_MAX",
-       next_toward_zero(ext(0x1p128L)),
+       next_toward_zero(ext(0x1p128_x)),
        {0x7F7FFFFF, false},
        {0x7F7FFFFF, false}},
       {"FLT_MAX plus half a unit is truncated, not rounded up",
-       0x1.ffffffp127L,
+       0x1.ffffffp127_x,
        {0x7F7FFFFF, false},
        {0x7F7FFFFF, false}},
-      {"2^127 is kept", 0x1p127L, {0x7F000000, false}, {0x7F000000, false}},
+      {"2^127 is kept", 0x1p127_x, {0x7F000000, false}, {0x7F000000, false}},
       {"from 2^127 one and a half units truncate to one",
-       0x1.000003p127L,
+       0x1.000003p127_x,
        {0x7F000001, false},
        {0x7F000001, false}},
       {"negative values there truncate toward zero",
-       -0x1.000003p127L,
+       -0x1.000003p127_x,
        {0xFF000001, false},
        {0xFF000001, false}},
-      {"below 2^127 the store rounds to nearest", 0x1.fffffd8p126L, {0x7EFFFFFF, false}, {0x7EFFFFFF, false}},
-      {"2^-149 is kept", 0x1p-149L, {0x00000001, false}, {0x00000000, false}},
+      {"below 2^127 the store rounds to nearest",
+       0x1.fffffd8p126_x,
+       {0x7EFFFFFF, false},
+       {0x7EFFFFFF, false}},
+      {"2^-149 is kept", 0x1p-149_x, {0x00000001, false}, {0x00000000, false}},
       {"just below 2^-149 becomes zero with a range error",
-       next_toward_zero(ext(0x1p-149L)),
+       next_toward_zero(ext(0x1p-149_x)),
        {0x00000000, true},
        {0x00000000, true}},
       {"minus 2^-150 becomes minus zero with a range error",
-       -0x1p-150L,
+       -0x1p-150_x,
        {0x80000000, true},
        {0x80000000, true}},
       {"one and a half smallest subnormals tie to two",
-       0x1.8p-149L,
+       0x1.8p-149_x,
        {0x00000002, false},
        {0x00000000, false}},
       {"two and a half smallest subnormals tie to two",
-       0x1.4p-148L,
+       0x1.4p-148_x,
        {0x00000002, false},
        {0x00000000, false}},
       {"three and a half smallest subnormals tie to four",
-       0x1.cp-148L,
+       0x1.cp-148_x,
        {0x00000004, false},
        {0x00000000, false}},
       {"a negative subnormal below 2^-126: zero of its sign in software",
-       -0x1p-127L,
+       -0x1p-127_x,
        {0x80400000, false},
        {0x80000000, false}},
-      {"2^-126 is kept in both", 0x1p-126L, {0x00800000, false}, {0x00800000, false}},
-      {"minus zero stays minus zero", -0.0L, {0x80000000, false}, {0x80000000, false}},
+      {"2^-126 is kept in both", 0x1p-126_x, {0x00800000, false}, {0x00800000, false}},
+      {"minus zero stays minus zero", -0.0, {0x80000000, false}, {0x80000000, false}},
       {"inf passes", kInf, {0x7F800000, false}, {0x7F800000, false}},
       {"minus inf passes", -kInf, {0xFF800000, false}, {0xFF800000, false}},
       {"the default NaN passes", fp::indefinite(), {0xFFC00000, false}, {0xFFC00000, false}},

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "ddmath.h"
+#include "sweep_share.h"
 
 namespace {
 
@@ -338,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(Kernels, DoubleDoubleProduct, testing::ValuesIn(kProduc
 // -------------------------------------------------------------------------------------------------
 // Seeded sweeps over the whole range
 
-constexpr int kSweepSize = 400000;
+constexpr int kSweepSize = 400000 / testing_support::kSweepDivisor;
 
 // Every fourth argument lies near 1, within 2^-60 .. 1 of it; the others are uniform in the bits
 // of the normal doubles, so log-uniform from the smallest to the largest.
@@ -365,7 +366,12 @@ DoubleDouble sweep_exponent(std::mt19937_64& generator, int i) {
   return {hi, std::ldexp(low_digits, exponent - 53 - 11)};
 }
 
-#if LDBL_MANT_DIG == 64 || LDBL_MANT_DIG == 113
+// logl and expl serve as the reference where long double is the x87 format or binary128. IBM
+// double-double (ppc64el) holds 106 bits but only within the binary64 exponent range, which e^u
+// here reaches at both ends, and binary64 (armhf, armel) is too narrow.
+constexpr bool kLibraryIsReference = LDBL_MANT_DIG == 64 || LDBL_MANT_DIG == 113;
+constexpr const char* kNoLibraryReference =
+    "long double here is neither the x87 format nor binary128: logl and expl are no reference to 2^-100";
 
 // How far a kernel's result is from the C library's, as a fraction of what is allowed. In the x87
 // extended format logl and expl are good to about a unit in the last place (2^-63), so the kernels,
@@ -381,6 +387,7 @@ double share_of_allowed(long double got, long double library, double bound_units
 }
 
 TEST(DoubleDoubleSweep, LogAgreesWithTheLibrary) {
+  if (!kLibraryIsReference) GTEST_SKIP() << kNoLibraryReference;
   std::mt19937_64 generator(20240611);
   double worst = 0;
   for (int i = 0; i < kSweepSize; ++i) {
@@ -396,6 +403,7 @@ TEST(DoubleDoubleSweep, LogAgreesWithTheLibrary) {
 }
 
 TEST(DoubleDoubleSweep, ExpAgreesWithTheLibrary) {
+  if (!kLibraryIsReference) GTEST_SKIP() << kNoLibraryReference;
   std::mt19937_64 generator(20240612);
   double worst = 0;
   for (int i = 0; i < kSweepSize; ++i) {
@@ -411,8 +419,6 @@ TEST(DoubleDoubleSweep, ExpAgreesWithTheLibrary) {
   }
   std::printf("e^u: largest difference from expl %.3f of the allowed\n", worst);
 }
-
-#endif
 
 // e^(ln x) = x within 2^-96: ln x is good to 2^-100 relative, so for |ln x| up to 709.8 its error
 // is below 2^-90.5 in theory; in practice the double-double holding ln x rounds it to 2^-98, and

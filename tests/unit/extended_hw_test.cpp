@@ -2,7 +2,8 @@
 // give the unit's bits and the unit's invalid, zero-divide and overflow flags. Tables of edge
 // operands, one per rule, then seeded random sweeps over a mix of operand shapes.
 //
-// The sweeps take about 15 s in a release build (a tenth of the cases under the sanitizers);
+// The sweeps take about 15 s in a release build (a tenth of the cases under the sanitizers and
+// under the emulator of a cross build for i386);
 // the long variant runs ten times as many:
 //   SHELLWALL_LONG_SWEEPS=1 build/tests/unit_tests --gtest_filter='ExtendedHardware*'
 // On processors without the unit (aarch64) the file is one skipped test.
@@ -27,6 +28,7 @@
 
 #include "extended.h"
 #include "extended_literal.h"
+#include "sweep_share.h"
 
 namespace {
 
@@ -1013,7 +1015,9 @@ constexpr std::uint64_t kSanitizerDivisor = 1;
 constexpr std::uint64_t kSanitizerDivisor = 1;
 #endif
 
-std::uint64_t sweep_count(std::uint64_t base) { return base / kSanitizerDivisor * (long_sweeps() ? 10 : 1); }
+std::uint64_t sweep_count(std::uint64_t base) {
+  return base / kSanitizerDivisor / testing_support::kSweepDivisor * (long_sweeps() ? 10 : 1);
+}
 
 constexpr std::uint64_t kArithmeticCases = 10'000'000;
 constexpr std::uint64_t kOtherCases = 2'000'000;

@@ -8,10 +8,11 @@
 
 #include "extended.h"
 #include "extended_literal.h"
+#include "uint128.h"
 
 namespace {
 
-using u128 = unsigned __int128;
+using u128 = wide::UInt128;
 
 // A 256-bit unsigned integer, enough for the cube of a 53-bit significand shifted into line.
 struct Wide {
@@ -19,17 +20,17 @@ struct Wide {
 
   static Wide of(u128 value) {
     Wide wide;
-    wide.limb[0] = static_cast<std::uint64_t>(value);
-    wide.limb[1] = static_cast<std::uint64_t>(value >> 64);
+    wide.limb[0] = value.low();
+    wide.limb[1] = value.high();
     return wide;
   }
   Wide times(std::uint64_t factor) const {
     Wide product;
-    u128 carry = 0;
+    std::uint64_t carry = 0;
     for (int i = 0; i < 4; ++i) {
-      u128 partial = static_cast<u128>(limb[i]) * factor + carry;
-      product.limb[i] = static_cast<std::uint64_t>(partial);
-      carry = partial >> 64;
+      u128 partial = u128::product(limb[i], factor) + carry;
+      product.limb[i] = partial.low();
+      carry = partial.high();
     }
     EXPECT_EQ(carry, 0u) << "beyond 256 bits";
     return product;
@@ -45,11 +46,11 @@ struct Wide {
   }
   Wide plus(const Wide& other, bool subtract = false) const {
     Wide sum;
-    u128 carry = subtract ? 1 : 0;  // a - b = a + ~b + 1
+    std::uint64_t carry = subtract ? 1 : 0;  // a - b = a + ~b + 1
     for (int i = 0; i < 4; ++i) {
-      u128 partial = static_cast<u128>(limb[i]) + (subtract ? ~other.limb[i] : other.limb[i]) + carry;
-      sum.limb[i] = static_cast<std::uint64_t>(partial);
-      carry = partial >> 64;
+      u128 partial = u128(limb[i]) + (subtract ? ~other.limb[i] : other.limb[i]) + carry;
+      sum.limb[i] = partial.low();
+      carry = partial.high();
     }
     return sum;
   }
@@ -69,9 +70,9 @@ bool is_correctly_rounded(double x, x87::Extended r) {
   a -= 53;
   std::uint64_t s = r.significand;
   int b = x87::biased_exponent(r) - 16383 - 63;
-  Wide cube = Wide::of(static_cast<u128>(m) * m).times(m).times(4);
-  Wide square = Wide::of(static_cast<u128>(s) * s).times(4);
-  Wide four_s = Wide::of(static_cast<u128>(s) * 4);
+  Wide cube = Wide::of(u128::product(m, m)).times(m).times(4);
+  Wide square = Wide::of(u128::product(s, s)).times(4);
+  Wide four_s = Wide::of(u128::product(s, 4));
   Wide below = square.plus(four_s, true).plus(Wide::of(1));
   Wide above = square.plus(four_s).plus(Wide::of(1));
   int d = 3 * a - 2 * b;

@@ -14,6 +14,7 @@
 
 #include "fixed6_reference.h"
 #include "format.h"
+#include "sweep_share.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ class Sweep {
 TEST(FormatFixed6Sweep, RandomFloatBitPatterns) {
   Sweep sweep;
   std::mt19937 random(20240611);
-  for (int i = 0; i < 2'000'000; ++i) sweep.check(from_bits32(random()));
+  for (int i = 0; i < 2'000'000 / testing_support::kSweepDivisor; ++i) sweep.check(from_bits32(random()));
 }
 
 TEST(FormatFixed6Sweep, FloatsAroundTheRuleBoundaries) {
@@ -191,12 +192,12 @@ TEST(FormatFixed6Sweep, RandomDoubles) {
   Sweep sweep;
   std::mt19937_64 random(7341);
   std::uniform_int_distribution<int> exponent(-30, 140);  // 1e-9 to 1e42: every rule's range
-  for (int i = 0; i < 300'000; ++i) {
+  for (int i = 0; i < 300'000 / testing_support::kSweepDivisor; ++i) {
     double significand = std::ldexp(static_cast<double>(random() >> 11), -53);  // [0, 1)
     double value = std::ldexp(1.0 + significand, exponent(random));
     sweep.check(random() & 1 ? -value : value);
   }
-  for (int i = 0; i < 50'000; ++i) sweep.check(from_bits64(random()));
+  for (int i = 0; i < 50'000 / testing_support::kSweepDivisor; ++i) sweep.check(from_bits64(random()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #include "extended_literal.h"
 #include "power.h"
+#include "sweep_share.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ double relative_difference(long double value, long double reference) {
 }
 
 TEST(PowerSweep, ThreeHalvesIsXTimesItsSquareRoot) {
+  if (!testing_support::kWideLongDouble) GTEST_SKIP() << testing_support::kNarrowLongDouble;
   Bases bases(20240601);
   for (int i = 0; i < kIdentityBases; ++i) {
     double x = bases.next();
@@ -57,6 +59,7 @@ TEST(PowerSweep, ThreeHalvesIsXTimesItsSquareRoot) {
 // r = x^y with y the binary64 0.4 exactly when r^5 = x^(5y); an error d in r shows as about 5 d
 // in r^5, so the bound is five times that of r, plus the few roundings of the two sides.
 TEST(PowerSweep, TwoFifthsToTheFifthIsTheSquare) {
+  if (!testing_support::kWideLongDouble) GTEST_SKIP() << testing_support::kNarrowLongDouble;
   const double exponent = 0.4;
   // 5y is exactly 2 + 2^-53 (in the extended format too), so x^(5y) = x^2 * x^(2^-53); that
   // last factor reaches 1 + 4e-14 at the ends of the range and cannot be left out.
@@ -77,8 +80,6 @@ TEST(PowerSweep, TwoFifthsToTheFifthIsTheSquare) {
 // ---------------------------------------------------------------------------------------------
 // Against powl
 
-#if LDBL_MANT_DIG == 64 || LDBL_MANT_DIG == 113
-
 bool long_sweeps() {
   const char* value = std::getenv("SHELLWALL_LONG_SWEEPS");
   return value != nullptr && std::string(value) == "1";
@@ -88,11 +89,13 @@ bool long_sweeps() {
 constexpr double kBoundUlps = 2;
 
 // On x86 powl is the x87 unit's own routine (about a unit in the last place). Where long double is
-// binary128, powl is good to about 2^-112, so the difference is the routine's own error; that powl
-// is slow in software, and a tenth of the bases is enough to show it.
+// binary128 or IBM double-double, powl is good to about 2^-100, so the difference is the routine's
+// own error; that powl is slow in software, and a tenth of the bases is enough to show it (as it is
+// on i386, under its emulator). Where long double is binary64 there is no reference of 64 bits,
+// and the sweeps skip.
 int base_count() {
   int count = long_sweeps() ? 10'000'000 : 1'000'000;
-  return LDBL_MANT_DIG == 64 ? count : count / 10;
+  return LDBL_MANT_DIG == 64 ? count / testing_support::kSweepDivisor : count / 10;
 }
 
 // |pow(x, y) - powl(x, y)|, in units of the last place of powl's result rounded to 64 bits; the
@@ -117,18 +120,18 @@ Worst largest_difference(double y, std::uint64_t seed) {
 }
 
 TEST(PowerSweep, ThreeHalvesAgreesWithPowlWithinTwoUnits) {
+  if (!testing_support::kWideLongDouble) GTEST_SKIP() << testing_support::kNarrowLongDouble;
   Worst worst = largest_difference(1.5, 20240621);
   std::printf("pow(x, 1.5): largest difference from powl %.3f ulp, at x = %a\n", worst.ulps, worst.base);
   EXPECT_LE(worst.ulps, kBoundUlps) << std::hexfloat << "x = " << worst.base;
 }
 
 TEST(PowerSweep, TwoFifthsAgreesWithPowlWithinTwoUnits) {
+  if (!testing_support::kWideLongDouble) GTEST_SKIP() << testing_support::kNarrowLongDouble;
   Worst worst = largest_difference(0.4, 20240622);
   std::printf("pow(x, 0.4): largest difference from powl %.3f ulp, at x = %a\n", worst.ulps, worst.base);
   EXPECT_LE(worst.ulps, kBoundUlps) << std::hexfloat << "x = " << worst.base;
 }
-
-#endif
 
 TEST(PowerSweep, TenToTheFifthIsExactly100000) { EXPECT_EQ(fp::pow(10, 5), x87::from_double(100000.0)); }
 

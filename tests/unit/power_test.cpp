@@ -118,6 +118,7 @@ double relative_difference(long double value, long double reference) {
 // Just inside the limits x^y comes back unreported; at the low end it is a binary64 subnormal,
 // kept whole in the extended result.
 TEST_F(PowerRoutine, JustInsideTheExponentLimitsGivesXToTheY) {
+  if (!testing_support::kWideLongDoubleRange) GTEST_SKIP() << testing_support::kNarrowLongDoubleRange;
   for (double x : {std::exp(709.781 / 1.5), std::exp(-709.781 / 1.5)}) {
     SCOPED_TRACE(x);
     Call got = call_pow(x, 1.5);

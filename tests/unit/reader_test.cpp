@@ -270,25 +270,60 @@ INSTANTIATE_TEST_SUITE_P(Reader, ReaderScan, testing::ValuesIn(kScanCases),
                          [](const testing::TestParamInfo<ScanCase>& info) { return info.param.rule; });
 
 TEST(ReaderScanValue, ScaleIsExponentPlusPMinusDigits) {
+  using testing_support::operator""_x;
   Input input("12345678901234567890123.5e-3");  // s = -3 + 23 - 18 = 2
   EXPECT_EQ(number::value_of(number::scan(input.stream())),
-            testing_support::extended(12345678901234567800.0L));
+            x87::Extended(0xAB54A98CEB1F0A78p0_x));  // 12345678901234567800
 }
 
 // ---------------------------------------------------------------------------------------------
 // 10^k, correctly rounded to the extended format
 
-// glibc's strtold is correctly rounded in the x87 extended format (on x86; in binary128, where
-// long double is that, and rounded once more to 64 bits).
+// 10^k as an exact integer, 32 bits a limb, least significant first, one multiplication by ten
+// after another; and its value rounded to 64 significant bits, ties to even.
+class ExactPowerOfTen {
+ public:
+  void times_ten() {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& limb : limbs_) {
+      std::uint64_t product = std::uint64_t{limb} * 10 + carry;
+      limb = static_cast<std::uint32_t>(product);
+      carry = product >> 32;
+    }
+    if (carry != 0) limbs_.push_back(static_cast<std::uint32_t>(carry));
+  }
+
+  x87::Extended nearest_extended() const {
+    int length = static_cast<int>(32 * limbs_.size()) - std::countl_zero(limbs_.back());
+    int dropped = std::max(length - 64, 0);
+    std::uint64_t top = 0;
+    for (int i = length - 1; i >= dropped; --i) top = top << 1 | bit(i);
+    bool half = dropped > 0 && bit(dropped - 1) != 0;
+    bool beyond_half = false;
+    for (int i = dropped - 2; i >= 0 && !beyond_half; --i) beyond_half = bit(i) != 0;
+    int exponent = length - 1;
+    if (half && (beyond_half || (top & 1) != 0) && ++top == 0) {
+      top = std::uint64_t{1} << 63;
+      ++exponent;
+    }
+    top <<= 64 - std::min(length, 64);
+    return {top, static_cast<std::uint16_t>(exponent + 16383)};
+  }
+
+ private:
+  std::uint64_t bit(int i) const { return limbs_[static_cast<std::size_t>(i / 32)] >> (i % 32) & 1; }
+
+  std::vector<std::uint32_t> limbs_{1};
+};
+
 TEST(ReaderPowerOfTen, EveryPowerUpTo4932IsCorrectlyRounded) {
   int mismatches = 0;
-  for (int k = 0; k <= number::kLargestDecimalExponent; ++k) {
+  ExactPowerOfTen exact;
+  for (int k = 0; k <= number::kLargestDecimalExponent; ++k, exact.times_ten()) {
     number::PowerOfTen power = number::power_of_ten(k);
     x87::Exceptions raised = 0;
     x87::Extended got = x87::scaled(power.significand, power.exponent2, raised);
-    long double exact = std::strtold(("1e" + std::to_string(k)).c_str(), nullptr);
-    ASSERT_TRUE(std::isfinite(exact));
-    if (got != testing_support::nearest_extended(exact) && ++mismatches <= 10) {
+    if (got != exact.nearest_extended() && ++mismatches <= 10) {
       ADD_FAILURE() << "10^" << k << ": significand 0x" << std::hex << power.significand << std::dec
                     << " * 2^" << power.exponent2;
     }
@@ -343,7 +378,10 @@ float expected_store(long double exact, int& error) {
   return nearest;
 }
 
+// glibc's strtold is correctly rounded in long double: the x87 format on x86, rounded once more to
+// 64 bits where long double is wider (binary128, IBM double-double).
 TEST(ReaderRandom, DecimalsWithExactPowersMatchStrtold) {
+  if (!testing_support::kWideLongDouble) GTEST_SKIP() << testing_support::kNarrowLongDouble;
   std::mt19937_64 random(1978);
   std::vector<Decimal> decimals;
   std::string text;
