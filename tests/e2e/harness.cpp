@@ -91,14 +91,9 @@ void record_status(Outcome& outcome, int status) {
 }  // namespace
 
 #if SHELLWALL_TARGET_CRLF
-std::string text(std::string_view written) {
-  std::string bytes;
-  for (char c : written) {
-    if (c == '\n') bytes += '\r';
-    bytes += c;
-  }
-  return bytes;
-}
+// The target's text streams write each line feed as carriage return and line feed, as a terminal
+// shows it.
+std::string text(std::string_view written) { return on_terminal(written); }
 // As wine words the errors of its Windows programs.
 const char* const kInvalidHandleText = "Invalid handle";
 const char* const kDiskFullText = "Disk full";
