@@ -170,6 +170,16 @@ void expect_final_wait_then_normal_end(PtySession& session) {
   EXPECT_TRUE(same_settings(session.settings(), session.initial_settings()));
 }
 
+// At the first value prompt: the four standard values typed on one line, then the report and the
+// final wait. typed_before is what the line already shows of earlier typing.
+void type_standard_values_to_the_end(PtySession& session, const std::string& typed_before = "") {
+  session.send("2.06 1176 0.15 0.59\r");
+  ASSERT_TRUE(session.wait_for(kLastLine)) << session.screen();
+  EXPECT_EQ(session.screen(), kPrompt + kEntry + typed_before +
+                                  "2.06 1176 0.15 0.59\r\nlim tek (mPa):D (m):L (m):" + report_on_screen());
+  expect_final_wait_then_normal_end(session);
+}
+
 // Cases of a table are named, in test names and in messages, by their name field.
 constexpr auto by_name = [](const auto& info) { return std::string(info.param.name); };
 
@@ -343,11 +353,7 @@ TEST_P(TerminalKeyToTheDialogue, AsksForTheValuesAndLeavesNothingInTheFirstLine)
   session->send(GetParam().keys);
   ASSERT_TRUE(session->wait_for(kEntry)) << session->screen();
   EXPECT_TRUE(session->stays_quiet(300)) << "the first value was not awaited";
-  session->send("2.06 1176 0.15 0.59\r");
-  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
-  EXPECT_EQ(session->screen(),
-            kPrompt + kEntry + "2.06 1176 0.15 0.59\r\nlim tek (mPa):D (m):L (m):" + report_on_screen());
-  expect_final_wait_then_normal_end(*session);
+  type_standard_values_to_the_end(*session);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalKeyToTheDialogue,
@@ -635,11 +641,7 @@ TEST_P(TerminalIgnoredSignal, LeavesTheRunGoingOn) {
   ASSERT_EQ(kill(session->pid(), c.signo), 0);
   EXPECT_TRUE(session->stays_quiet(200));
   EXPECT_TRUE(session->wait_for_raw());
-  session->send("2.06 1176 0.15 0.59\r");
-  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
-  EXPECT_EQ(session->screen(),
-            kPrompt + kEntry + "2.06 1176 0.15 0.59\r\nlim tek (mPa):D (m):L (m):" + report_on_screen());
-  expect_final_wait_then_normal_end(*session);
+  type_standard_values_to_the_end(*session);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalIgnoredSignal,
@@ -776,11 +778,7 @@ TEST(TerminalKeyWhileTypingAValue, SuspendKeyStopsAndTheLineStartsAfresh) {
 
   ASSERT_EQ(kill(-session->pid(), SIGCONT), 0);  // the whole group, as a shell's fg
   ASSERT_TRUE(session->wait_for_raw());
-  session->send("2.06 1176 0.15 0.59\r");
-  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
-  EXPECT_EQ(session->screen(), kPrompt + kEntry + "9.99^Z2.06 1176 0.15 0.59\r\nlim tek (mPa):D (m):L (m):" +
-                                   report_on_screen());
-  expect_final_wait_then_normal_end(*session);
+  type_standard_values_to_the_end(*session, "9.99^Z");
 }
 
 // ---------------------------------------------------------------------------------------------
