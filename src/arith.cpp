@@ -52,12 +52,13 @@ bool flushed_by_software(ext value, ext smallest_normal) {
 
 }  // namespace
 
-Arithmetic arithmetic_for(const char* value_of_87) {
-  if (value_of_87 == nullptr || value_of_87[0] == 'Y' || value_of_87[0] == 'y') return Arithmetic::unit;
+Arithmetic arithmetic_for(const char* value_of_87, bool machine_has_unit) {
+  if (value_of_87 == nullptr) return machine_has_unit ? Arithmetic::unit : Arithmetic::software;
+  if (value_of_87[0] == 'Y' || value_of_87[0] == 'y') return Arithmetic::unit;
   return Arithmetic::software;
 }
 
-void start_up() { select(arithmetic_for(std::getenv("87"))); }
+void start_up() { select(arithmetic_for(std::getenv("87"), console::has_floating_point_unit())); }
 void select(Arithmetic arithmetic) { current = arithmetic; }
 Arithmetic selected() { return current; }
 

@@ -34,11 +34,13 @@ namespace fp {
 using ext = x87::Extended;
 
 // The arithmetic imitated: the floating-point unit, or the software arithmetic that stands in for
-// it. start_up() reads the environment variable "87" and selects one; call it before any operation.
+// it. start_up() reads the environment variable "87", asks the console whether the machine has a
+// unit, and selects one; call it before any operation.
 enum class Arithmetic { unit, software };
 void start_up();
-// Unset, or beginning with "Y" or "y": the unit; any other value: the software arithmetic.
-Arithmetic arithmetic_for(const char* value_of_87);
+// Beginning with "Y" or "y": the unit, whatever the machine has; any other value: the software
+// arithmetic; unset: the unit when the machine has one, the software arithmetic when not.
+Arithmetic arithmetic_for(const char* value_of_87, bool machine_has_unit = true);
 void select(Arithmetic arithmetic);
 Arithmetic selected();
 

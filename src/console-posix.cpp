@@ -459,6 +459,13 @@ std::size_t read_input(unsigned char* buffer, std::size_t capacity) {
   }
 }
 
+bool has_floating_point_unit() { return true; }
+
+const Customs& customs() {
+  static constexpr Customs kPosix{"shellwall", "env 87=N shellwall", "See shellwall(1).", false};
+  return kPosix;
+}
+
 void abnormal_end() {
   restore_terminal();
   static constexpr char kAbnormal[] = "Abnormal program termination\n";

@@ -211,6 +211,13 @@ std::size_t read_input(unsigned char* buffer, std::size_t capacity) {
   return read;  // 0: the end of input, Ctrl-Z at the start of a typed line included
 }
 
+bool has_floating_point_unit() { return true; }
+
+const Customs& customs() {
+  static constexpr Customs kWindows{"shellwall", "env 87=N shellwall", "See shellwall(1).", false};
+  return kWindows;
+}
+
 void abnormal_end() {
   static constexpr char kAbnormal[] = "Abnormal program termination\r\n";
   write_all(GetStdHandle(STD_ERROR_HANDLE), kAbnormal, sizeof kAbnormal - 1);

@@ -37,6 +37,14 @@
 // lines itself; on Windows the console's mode changes for each key read alone, the console
 // editing typed lines.
 //
+// The platform
+//   has_floating_point_unit() tells whether the machine has a floating-point unit, for the
+//   arithmetic's choice at start-up when the variable "87" is unset: a PC without one (a 386SX
+//   without a 387) says no; every other platform always has one.
+//
+//   customs() gives how the platform's users meet the program: its name at their prompt, how they
+//   set "87" to N for one run, where the full description is, and whether "/?" asks for the usage.
+//
 // abnormal_end() writes "Abnormal program termination" and the platform's line end straight to
 // standard error and ends the process with status 3; nothing buffered above is written out.
 #pragma once
@@ -58,6 +66,16 @@ std::size_t read_input(unsigned char* buffer, std::size_t capacity);
 
 constexpr int kNoKey = -1;
 int getch();
+
+bool has_floating_point_unit();
+
+struct Customs {
+  const char* program;  // as typed at the platform's prompt: "shellwall"
+  const char* set_87;   // the platform's way to run it with "87" set to N, one or more lines
+  const char* more;     // where the full description is: "See shellwall(1)."
+  bool slash_help;      // "/?" asks for the usage, as the platform's own programs take it
+};
+const Customs& customs();
 
 [[noreturn]] void abnormal_end();
 

@@ -26,34 +26,48 @@ void print(const char* fmt, ...) {
   streams::write_out(text, length);
 }
 
-constexpr char kUsage[] =
-    "Usage: shellwall [--help | --version]\n"
-    "Computes the wall thickness of a thin-walled cylindrical shell under the pressure of water\n"
-    "at the depths 0, 200, 1000 and 6000 m: h1 from the strength of the material, h2 from the\n"
-    "stability of the shell. Press 1 at the first prompt for the standard material and shell,\n"
-    "any other key to type the modulus of elasticity, yield limit, diameter and length.\n"
-    "Set the environment variable 87 to N (env 87=N shellwall) to imitate the software\n"
-    "arithmetic instead of the floating-point unit. See shellwall(1).\n";
+// The usage: what the program does, then the platform's own words (console::customs()).
+void print_usage() {
+  const console::Customs& platform = console::customs();
+  print("Usage: %s [%s--help | --version]\n", platform.program, platform.slash_help ? "/? | " : "");
+  streams::write_out(
+      "Computes the wall thickness of a thin-walled cylindrical shell under the pressure of water\n"
+      "at the depths 0, 200, 1000 and 6000 m: h1 from the strength of the material, h2 from the\n"
+      "stability of the shell. Press 1 at the first prompt for the standard material and shell,\n"
+      "any other key to type the modulus of elasticity, yield limit, diameter and length.\n"
+      "Set the environment variable 87 to N to imitate the software arithmetic instead of the\n"
+      "floating-point unit:\n");
+  print("  %s\n%s\n", platform.set_87, platform.more);
+}
 
-// "shellwall: <complaint> '<argument>'", then where to look.
+// "<program>: <complaint> '<argument>'", then where to look.
 int refuse(const char* complaint, const char* argument = nullptr) {
-  streams::write_err("shellwall: ");
+  const char* program = console::customs().program;
+  streams::write_err(program);
+  streams::write_err(": ");
   streams::write_err(complaint);
   if (argument != nullptr) {
     streams::write_err(" '");
     streams::write_err(argument);
     streams::write_err("'");
   }
-  streams::write_err("\nTry 'shellwall --help' for more information.\n");
+  streams::write_err("\nTry '");
+  streams::write_err(program);
+  streams::write_err(" --help' for more information.\n");
   return 2;
+}
+
+bool asks_for_usage(const char* argument) {
+  return std::strcmp(argument, "--help") == 0 ||
+         (console::customs().slash_help && std::strcmp(argument, "/?") == 0);
 }
 
 // The run takes no arguments; these few are for the person at the shell.
 int command_line(int argc, char** argv) {
   if (argc > 2) return refuse("too many arguments");
   const char* argument = argv[1];
-  if (std::strcmp(argument, "--help") == 0) {
-    streams::write_out(kUsage, sizeof kUsage - 1);
+  if (asks_for_usage(argument)) {
+    print_usage();
     return streams::finish();
   }
   if (std::strcmp(argument, "--version") == 0) {

@@ -437,6 +437,14 @@ TEST(ArithmeticChoice, OnlyAValueBeginningWithYKeepsTheUnit) {
   }
 }
 
+TEST(ArithmeticChoice, WithoutAUnitOnlyYChoosesIt) {
+  EXPECT_EQ(fp::arithmetic_for(nullptr, false), Arithmetic::software);
+  for (const char* value : {"Y", "y", "yes"})
+    EXPECT_EQ(fp::arithmetic_for(value, false), Arithmetic::unit) << value;
+  for (const char* value : {"", "N", "n", "0"})
+    EXPECT_EQ(fp::arithmetic_for(value, false), Arithmetic::software) << value;
+}
+
 using ArithmeticStartUp = FaultTrap;
 
 TEST_F(ArithmeticStartUp, ReadsTheVariable87) {
