@@ -16,7 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -27,8 +27,11 @@
 
 namespace {
 
+using e2e::by_name;
+using e2e::PrintTo;
 using e2e::PtyLaunch;
 using e2e::PtySession;
+using e2e::same_settings;
 
 const std::string kPrompt = "Use Standart!(1 - Y):";
 const std::string kEntry = "\r\nEnter Material Parametr's:\r\nE * 10^5 (mPa):";
@@ -62,24 +65,6 @@ const termios& distinctive_mode() {
     return m;
   }();
   return mode;
-}
-
-testing::AssertionResult same_settings(const termios& after, const termios& before) {
-  std::ostringstream diff;
-  auto flags = [&](const char* name, tcflag_t now, tcflag_t was) {
-    if (now != was) diff << name << " 0x" << std::hex << was << " became 0x" << now << std::dec << "; ";
-  };
-  flags("c_iflag", after.c_iflag, before.c_iflag);
-  flags("c_oflag", after.c_oflag, before.c_oflag);
-  flags("c_cflag", after.c_cflag, before.c_cflag);
-  flags("c_lflag", after.c_lflag, before.c_lflag);
-  for (int i = 0; i < NCCS; ++i) {
-    if (after.c_cc[i] != before.c_cc[i]) {
-      diff << "c_cc[" << i << "] " << int{before.c_cc[i]} << " became " << int{after.c_cc[i]} << "; ";
-    }
-  }
-  if (diff.str().empty()) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << diff.str();
 }
 
 // A run ended by SIGQUIT must leave no core file behind.
@@ -179,13 +164,6 @@ void type_standard_values_to_the_end(PtySession& session, const std::string& typ
                                   "2.06 1176 0.15 0.59\r\nlim tek (mPa):D (m):L (m):" + report_on_screen());
   expect_final_wait_then_normal_end(session);
 }
-
-// Cases of a table are named, in test names and in messages, by their name field.
-constexpr auto by_name = [](const auto& info) { return std::string(info.param.name); };
-
-template <typename Case>
-requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // ---------------------------------------------------------------------------------------------
 // The standard run: the prompt while the key is awaited, the report, the final wait, any key.
@@ -319,30 +297,6 @@ TEST(TerminalDialogue, EnterAloneKeepsWaitingAndEndOfInputKeepsTheStandardValues
   expect_final_wait_then_normal_end(*session);
 }
 
-struct LeftoverLine {
-  const char* name;
-  const char* line;
-};
-
-class TerminalLeftoverInput : public testing::TestWithParam<LeftoverLine> {};
-
-// What the value reads leave unread stays in the stream's buffer; the final wait reads the
-// terminal and waits for a fresh key.
-TEST_P(TerminalLeftoverInput, IsNotTakenForTheFinalKey) {
-  auto session = start();
-  ASSERT_NO_FATAL_FAILURE(reach_first_value(*session));
-  session->send(std::string(GetParam().line) + "\r");
-  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
-  EXPECT_EQ(session->screen(),
-            kPrompt + kEntry + GetParam().line + "\r\nlim tek (mPa):D (m):L (m):" + report_on_screen());
-  expect_final_wait_then_normal_end(*session);
-}
-
-INSTANTIATE_TEST_SUITE_P(Terminal, TerminalLeftoverInput,
-                         testing::Values(LeftoverLine{"SurplusValues", "2.06 1176 0.15 0.59 7 8"},
-                                         LeftoverLine{"NoNumber", "abc"}),
-                         by_name);
-
 class TerminalKeyToTheDialogue : public testing::TestWithParam<TypedKey> {};
 
 // Every key but 1 asks for the values, and nothing of the key reaches the first value: the
@@ -465,7 +419,7 @@ TEST(TerminalTypeahead, AKeyTypedRightAfterTheKeyOneEndsTheFinalWait) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Editing a value line: each of these lines, once edited, holds the four standard values.
+// Editing a value line: each of these lines, once edited, gives the standard report.
 
 struct Editing {
   const char* name;
@@ -482,6 +436,10 @@ std::string repeated(const std::string& text, int times) {
 const std::string kRubOut = "\b \b";
 
 const Editing kEditings[] = {
+    // What the value reads leave unread stays in the stream's buffer; the final wait reads the
+    // terminal and waits for a fresh key.
+    {"SurplusValuesAreNotTakenForTheFinalKey", "2.06 1176 0.15 0.59 7 8\r", "2.06 1176 0.15 0.59 7 8"},
+    {"NoNumberIsNotTakenForTheFinalKey", "abc\r", "abc"},
     {"DeleteErasesACharacter",
      "2.x\x7f"
      "06 1176 0.15 0.59\r",
