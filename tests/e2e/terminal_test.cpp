@@ -61,7 +61,17 @@ const termios& distinctive_mode() {
     m.c_cc[VMIN] = 3;
     m.c_cc[VTIME] = 2;
     m.c_cc[VERASE] = 8;
-    m.c_iflag |= IXANY;
+    m.c_iflag |= IXANY | IUTF8;  // the tests type UTF-8
+    return m;
+  }();
+  return mode;
+}
+
+// The same on a terminal whose characters are single bytes (Latin-1): without IUTF8.
+const termios& latin1_mode() {
+  static const termios mode = [] {
+    termios m = distinctive_mode();
+    m.c_iflag &= ~static_cast<tcflag_t>(IUTF8);
     return m;
   }();
   return mode;
@@ -73,9 +83,9 @@ void no_core_dumps() {
   setrlimit(RLIMIT_CORE, &none);
 }
 
-// Every session starts on a terminal in distinctive_mode().
+// Every session starts on a terminal in distinctive_mode(), unless the launch names another.
 std::unique_ptr<PtySession> start(PtyLaunch launch = {}) {
-  launch.mode = &distinctive_mode();
+  if (launch.mode == nullptr) launch.mode = &distinctive_mode();
   launch.in_child = [then = launch.in_child] {
     no_core_dumps();
     if (then) then();
@@ -83,9 +93,10 @@ std::unique_ptr<PtySession> start(PtyLaunch launch = {}) {
   return std::make_unique<PtySession>(launch);
 }
 
-std::unique_ptr<PtySession> start_probe() {
+std::unique_ptr<PtySession> start_probe(const termios* mode = nullptr) {
   PtyLaunch launch;
   launch.program = GETCH_PROBE_BINARY;
+  launch.mode = mode;
   return start(launch);
 }
 
@@ -261,6 +272,54 @@ TEST(TerminalKeyCode, AKeyRightAfterALeadByteIsTheNextKey) {
   EXPECT_EQ(session->screen(), "195\r\n122\r\n195\r\n0\r\n121\r\n");
 }
 
+struct KeyCodes {
+  const char* name;
+  std::string keys;   // sent in one piece
+  std::string codes;  // what the keystroke reads give, one code a line
+  const termios* mode = nullptr;
+};
+
+class TerminalKeys : public testing::TestWithParam<KeyCodes> {};
+
+// Keys by the grammar of their sequences: a key's sequence is one key, whatever its parameters;
+// Esc followed by a control character is Esc, and the control character a key of its own; a
+// bracketed paste's markers are no keys; on a Latin-1 terminal every byte is a key.
+TEST_P(TerminalKeys, GiveTheirCodesAndLeaveNothingBehind) {
+  const KeyCodes& c = GetParam();
+  auto session = start_probe(c.mode);
+  ASSERT_TRUE(session->wait_for_raw());
+  session->send(c.keys);
+  ASSERT_TRUE(session->wait_for(c.codes)) << session->screen();
+  ASSERT_TRUE(session->wait_for_raw());
+  session->send("z");
+  ASSERT_TRUE(session->wait_for(c.codes + "122\r\n")) << session->screen();
+  EXPECT_EQ(session->screen(), c.codes + "122\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, TerminalKeys,
+    testing::Values(KeyCodes{"EscapeThenEnter", "\x1b\r", "27\r\n13\r\n"},
+                    KeyCodes{"EscapeThenInterruptKey", "\x1b\x03", "27\r\n3\r\n"},
+                    KeyCodes{"EscapeThenDelete", "\x1b\x7f", "27\r\n127\r\n"},
+                    KeyCodes{"AltCursorLeftAsEscapeAndASequence", "\x1b\x1b[D", "0\r\n"},
+                    KeyCodes{"CtrlCursorLeftAsSs3WithAModifier", "\x1bO5D", "0\r\n"},
+                    KeyCodes{"ShiftF1AsSs3WithAModifier", "\x1bO2P", "0\r\n"},
+                    KeyCodes{"SequenceCutShortByAControlCharacter", "\x1b[1;\r", "0\r\n13\r\n"},
+                    KeyCodes{"AltAndAUtf8Character", "\x1b\xc3\xa9", "0\r\n"},
+                    KeyCodes{"BracketedPasteMarkersAreNoKeys", "\x1b[200~y\x1b[201~", "121\r\n"},
+                    KeyCodes{"Latin1TerminalTwoBytesAreTwoKeys", "\xc3\xa9", "195\r\n169\r\n",
+                             &latin1_mode()},
+                    KeyCodes{"Latin1TerminalAltAndAByte", "\x1b\xe9z", "0\r\n122\r\n", &latin1_mode()}),
+    by_name);
+
+// At the final wait a paste's markers are no key: the wait goes on until a key comes.
+TEST(TerminalKeys, BracketedPasteMarkersDoNotEndTheFinalWait) {
+  auto session = start();
+  ASSERT_NO_FATAL_FAILURE(reach_final_wait(*session));
+  session->send("\x1b[200~\x1b[201~");
+  expect_final_wait_then_normal_end(*session);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The dialogue: typed lines, echoed, several values to a line.
 
@@ -351,6 +410,9 @@ const Typeahead kTypeaheads[] = {
      "2.06 1176 0.15 0.59\r\nlim tek (mPa):D (m):L (m):", "2.06 1176 0.15 0.59"},
     {"TwoLinesEachBehindItsPrompt", "y2.06 1176\r0.15 0.59\r",
      "2.06 1176\r\nlim tek (mPa):D (m):0.15 0.59\r\nL (m):", "2.06 1176 0.15 0.59"},
+    // The paste's end marker is left unread for the final wait, which must not take it.
+    {"BracketedPasteOfTheKeyAndAValueLine", "\x1b[200~y2.06 1176 0.15 0.59\r\x1b[201~",
+     "2.06 1176 0.15 0.59\r\nlim tek (mPa):D (m):L (m):", "2.06 1176 0.15 0.59"},
     {"TwoByteCharacterAndAValueLine",
      "\xc3\xa9"
      "2.1\r",
@@ -472,6 +534,24 @@ const Editing kEditings[] = {
      "2.0\x1b[D\x1b[C"
      "6 1176 0.15 0.59\r",
      "2.06 1176 0.15 0.59"},
+    // No byte of a key's sequence reaches the line, whatever its parameters and prefixes.
+    {"AltCursorLeftAsEscapeAndASequenceEditsNothing",
+     "2\x1b\x1b[D"
+     ".06 1176 0.15 0.59\r",
+     "2.06 1176 0.15 0.59"},
+    {"Ss3WithAModifierEditsNothing", "2.06\x1bO5D 1176 0.15 0.59\r", "2.06 1176 0.15 0.59"},
+    {"ShiftF1EditsNothing",
+     "2.0\x1bO2P"
+     "6 1176 0.15 0.59\r",
+     "2.06 1176 0.15 0.59"},
+    {"AltAndALetterEditsNothing",
+     "2.0\x1bx"
+     "6 1176 0.15 0.59\r",
+     "2.06 1176 0.15 0.59"},
+    // Esc followed by a control character is Esc, a character of the line, and then that key.
+    {"EscapeThenEnterEndsTheLine", "2.06 1176 0.15 0.59\x1b\r", "2.06 1176 0.15 0.59^["},
+    {"EscapeThenDeleteErasesTheEscape", "2.06x\x1b\x7f\x7f 1176 0.15 0.59\r",
+     "2.06x^[" + repeated(kRubOut, 3) + " 1176 0.15 0.59"},
     {"FlowControlKeysAreNoInput",
      "2.0\x13\x11"
      "6 1176 0.15 0.59\r",
@@ -498,14 +578,29 @@ TEST_P(TerminalLineEditing, ShowsTheEditAndDeliversTheEditedLine) {
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalLineEditing, testing::ValuesIn(kEditings), by_name);
 
-// The stream's block holds a whole line: 511 characters and the line end.
-TEST(TerminalLineEditing, AFullLineRingsTheBellAndTakesOnlyEnter) {
-  const std::string line = "2.06" + std::string(507, ' ');
+// The stream's block holds a whole line: 511 bytes and the line end. What does not fit is refused,
+// a character whole, with one bell for a run of refused keys.
+struct FullLine {
+  const char* name;
+  std::string line;      // what fits
+  std::string overflow;  // what is refused
+};
+
+const FullLine kFullLines[] = {
+    {"ThreeMoreKeysRingOnce", "2.06" + std::string(507, ' '), "xyz"},
+    {"AUtf8CharacterThatDoesNotFitIsRefusedWhole", "2.06" + std::string(506, ' '), "\xc3\xa9"},
+    {"ALongPasteRingsOnce", "2.06" + std::string(507, ' '), std::string(10000, '7')},
+};
+
+class TerminalFullLine : public testing::TestWithParam<FullLine> {};
+
+TEST_P(TerminalFullLine, RingsTheBellOnceAndTakesOnlyEnter) {
+  const FullLine& c = GetParam();
   auto session = start();
   ASSERT_NO_FATAL_FAILURE(reach_first_value(*session));
-  session->send(line + "xyz\r");
-  ASSERT_TRUE(session->wait_for("lim tek (mPa):")) << session->screen();
-  std::string screen = kPrompt + kEntry + line + "\a\a\a\r\nlim tek (mPa):";
+  session->send(c.line + c.overflow + "\r");
+  ASSERT_TRUE(session->wait_for("lim tek (mPa):", 10000)) << session->screen();
+  std::string screen = kPrompt + kEntry + c.line + "\a\r\nlim tek (mPa):";
   EXPECT_EQ(session->screen(), screen);
   EXPECT_TRUE(session->stays_quiet(300)) << "the yield limit was not awaited";
   session->send("1176 0.15 0.59\r");
@@ -513,6 +608,50 @@ TEST(TerminalLineEditing, AFullLineRingsTheBellAndTakesOnlyEnter) {
   EXPECT_EQ(session->screen(), screen + "1176 0.15 0.59\r\nD (m):L (m):" + report_on_screen());
   expect_final_wait_then_normal_end(*session);
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalFullLine, testing::ValuesIn(kFullLines), by_name);
+
+// ---------------------------------------------------------------------------------------------
+// A Latin-1 terminal (no IUTF8): every byte is a character, as the terminal's own line editing
+// takes it, so the value read is what the screen shows.
+
+struct Latin1Typing {
+  const char* name;
+  std::string first_key;  // at the standard-values prompt, in one piece
+  std::string typed;      // then at the first value prompt
+  std::string shown;      // what follows the prompt on the screen, up to the line end
+  std::string values;     // what the run takes, as typed through a pipe
+};
+
+const Latin1Typing kLatin1Typings[] = {
+    {"EraseAfterAByteOf80ToBFTakesThatByteAlone", "y", "3.5\xb0\x7f 1176 0.15 0.59\r",
+     "3.5\xb0" + kRubOut + " 1176 0.15 0.59", "3.5 1176 0.15 0.59"},
+    {"AKeyOfC0ToFFLeavesTheNextByteToTheLine", "\xc3\xa9",
+     "\x7f"
+     "2.06 1176 0.15 0.59\r",
+     "\xa9" + kRubOut + "2.06 1176 0.15 0.59", "2.06 1176 0.15 0.59"},
+};
+
+class TerminalLatin1 : public testing::TestWithParam<Latin1Typing> {};
+
+TEST_P(TerminalLatin1, ReadsWhatTheScreenShows) {
+  const Latin1Typing& c = GetParam();
+  PtyLaunch launch;
+  launch.mode = &latin1_mode();
+  auto session = start(launch);
+  ASSERT_NO_FATAL_FAILURE(reach_first_key(*session));
+  session->send(c.first_key);
+  ASSERT_TRUE(session->wait_for(kEntry)) << session->screen();
+  ASSERT_TRUE(session->wait_for_raw());
+  session->send(c.typed);
+  std::string screen =
+      kPrompt + kEntry + c.shown + "\r\nlim tek (mPa):D (m):L (m):" + through_pipes(c.values).after_prompts;
+  ASSERT_TRUE(session->wait_for(screen)) << session->screen();
+  EXPECT_EQ(session->screen(), screen);
+  expect_final_wait_then_normal_end(*session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalLatin1, testing::ValuesIn(kLatin1Typings), by_name);
 
 // ---------------------------------------------------------------------------------------------
 // Signals while the terminal is raw: every signal whose default action ends the process, at the
@@ -719,7 +858,8 @@ TEST_P(TerminalKeyWhileTypingAValue, EndsTheProgramByItsSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalKeyWhileTypingAValue,
                          testing::Values(TypedSignal{"InterruptKey", "\x03", SIGINT, "^C"},
-                                         TypedSignal{"QuitKey", "\x1c", SIGQUIT, "^\\"}),
+                                         TypedSignal{"QuitKey", "\x1c", SIGQUIT, "^\\"},
+                                         TypedSignal{"EscapeThenInterruptKey", "\x1b\x03", SIGINT, "^[^C"}),
                          by_name);
 
 // The suspend key stops the program's group with the terminal restored, and drops the line typed
