@@ -664,17 +664,17 @@ struct SignalCase {
 
 std::vector<SignalCase> ending_signals() {
   std::vector<SignalCase> all = {
-      {"HangUp", SIGHUP},          {"Interrupt", SIGINT},
-      {"Quit", SIGQUIT},           {"IllegalInstruction", SIGILL},
-      {"Trap", SIGTRAP},           {"Abort", SIGABRT},
-      {"BusError", SIGBUS},        {"ArithmeticError", SIGFPE},
-      {"User1", SIGUSR1},          {"SegmentationFault", SIGSEGV},
-      {"User2", SIGUSR2},          {"Alarm", SIGALRM},
-      {"Terminate", SIGTERM},      {"StackFault", SIGSTKFLT},
-      {"CpuTimeLimit", SIGXCPU},   {"FileSizeLimit", SIGXFSZ},
-      {"VirtualAlarm", SIGVTALRM}, {"Profiling", SIGPROF},
-      {"Poll", SIGPOLL},           {"Power", SIGPWR},
-      {"BadSystemCall", SIGSYS},
+      {"HangUp", SIGHUP},         {"Interrupt", SIGINT},
+      {"Quit", SIGQUIT},          {"IllegalInstruction", SIGILL},
+      {"Trap", SIGTRAP},          {"Abort", SIGABRT},
+      {"BusError", SIGBUS},       {"ArithmeticError", SIGFPE},
+      {"User1", SIGUSR1},         {"SegmentationFault", SIGSEGV},
+      {"User2", SIGUSR2},         {"BrokenPipe", SIGPIPE},
+      {"Alarm", SIGALRM},         {"Terminate", SIGTERM},
+      {"StackFault", SIGSTKFLT},  {"CpuTimeLimit", SIGXCPU},
+      {"FileSizeLimit", SIGXFSZ}, {"VirtualAlarm", SIGVTALRM},
+      {"Profiling", SIGPROF},     {"Poll", SIGPOLL},
+      {"Power", SIGPWR},          {"BadSystemCall", SIGSYS},
   };
   all.push_back({"RealTimeFirst", SIGRTMIN});
   all.push_back({"RealTimeSecond", SIGRTMIN + 1});
@@ -722,17 +722,15 @@ INSTANTIATE_TEST_SUITE_P(Terminal, TerminalSignal,
 struct IgnoredSignal {
   const char* name;
   int signo;
-  bool ignored_by_the_parent;  // else ignored by the program itself
 };
 
 class TerminalIgnoredSignal : public testing::TestWithParam<IgnoredSignal> {};
 
-// A signal that the parent ignored stays ignored, and so does a broken pipe, which the program
-// takes as a failed write: the run goes on, raw, to its normal end.
+// A signal that the parent ignored stays ignored: the run goes on, raw, to its normal end.
 TEST_P(TerminalIgnoredSignal, LeavesTheRunGoingOn) {
   const IgnoredSignal& c = GetParam();
   PtyLaunch launch;
-  if (c.ignored_by_the_parent) launch.in_child = [signo = c.signo] { signal(signo, SIG_IGN); };
+  launch.in_child = [signo = c.signo] { signal(signo, SIG_IGN); };
   auto session = start(launch);
   ASSERT_NO_FATAL_FAILURE(reach_first_value(*session));
   ASSERT_EQ(kill(session->pid(), c.signo), 0);
@@ -742,10 +740,10 @@ TEST_P(TerminalIgnoredSignal, LeavesTheRunGoingOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalIgnoredSignal,
-                         testing::Values(IgnoredSignal{"UserSignalIgnoredByTheParent", SIGUSR1, true},
-                                         IgnoredSignal{"AlarmIgnoredByTheParent", SIGALRM, true},
-                                         IgnoredSignal{"TerminateIgnoredByTheParent", SIGTERM, true},
-                                         IgnoredSignal{"BrokenPipe", SIGPIPE, false}),
+                         testing::Values(IgnoredSignal{"UserSignalIgnoredByTheParent", SIGUSR1},
+                                         IgnoredSignal{"AlarmIgnoredByTheParent", SIGALRM},
+                                         IgnoredSignal{"TerminateIgnoredByTheParent", SIGTERM},
+                                         IgnoredSignal{"BrokenPipeIgnoredByTheParent", SIGPIPE}),
                          by_name);
 
 // Under a job-control shell the program's process group has a parent in the session (the
@@ -796,14 +794,18 @@ class ReapsShellJobHelpers {
   ReapsShellJobHelpers& operator=(const ReapsShellJobHelpers&) = delete;
 };
 
-TEST(TerminalStopSignal, StopsWithTheTerminalRestoredAndResumesTheRawReadOnContinue) {
+// The stop signals: the suspend key's, and those of a background job's read or write of the
+// terminal, which may be sent as well.
+class TerminalStopSignal : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(TerminalStopSignal, StopsWithTheTerminalRestoredAndResumesTheRawReadOnContinue) {
   ReapsShellJobHelpers helpers;  // declared first: ends after the session
   PtyLaunch launch;
   launch.in_child = run_as_a_shell_job;
   auto session = start(launch);
   ASSERT_NO_FATAL_FAILURE(reach_first_key(*session));
 
-  ASSERT_EQ(kill(session->pid(), SIGTSTP), 0);
+  ASSERT_EQ(kill(session->pid(), GetParam().signo), 0);
   ASSERT_TRUE(wait_until_stopped(session->pid())) << "state " << process_state(session->pid());
   EXPECT_TRUE(same_settings(session->settings(), session->initial_settings()));
 
@@ -816,16 +818,138 @@ TEST(TerminalStopSignal, StopsWithTheTerminalRestoredAndResumesTheRawReadOnConti
   expect_final_wait_then_normal_end(*session);
 }
 
-TEST(TerminalStopSignal, InAnOrphanedGroupItIsDiscardedAndTheRawReadGoesOn) {
+TEST_P(TerminalStopSignal, InAnOrphanedGroupItIsDiscardedAndTheRawReadGoesOn) {
   auto session = start();
   ASSERT_NO_FATAL_FAILURE(reach_first_key(*session));
-  ASSERT_EQ(kill(session->pid(), SIGTSTP), 0);
+  ASSERT_EQ(kill(session->pid(), GetParam().signo), 0);
   EXPECT_TRUE(session->stays_quiet(300));
   EXPECT_NE(process_state(session->pid()), 'T');
   ASSERT_TRUE(session->wait_for_raw());
   session->send("1");
   ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
   expect_final_wait_then_normal_end(*session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalStopSignal,
+                         testing::Values(SignalCase{"Suspend", SIGTSTP},
+                                         SignalCase{"BackgroundRead", SIGTTIN},
+                                         SignalCase{"BackgroundWrite", SIGTTOU}),
+                         by_name);
+
+// A broken pipe while the program writes is a failed write: with standard output onto a pipe
+// whose reader has gone, the run ends with status 1, quietly, and the terminal restored.
+TEST(TerminalBrokenPipe, AWriteToAReaderThatHasGoneEndsTheRunWithStatusOne) {
+  PtyLaunch launch;
+  launch.in_child = [] {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(125);
+    close(ends[0]);
+    dup2(ends[1], STDOUT_FILENO);
+    close(ends[1]);
+  };
+  auto session = start(launch);
+  ASSERT_TRUE(session->wait_for_raw());
+  session->send("1x");
+  e2e::Outcome end = session->wait_exit();
+  EXPECT_FALSE(end.timed_out);
+  EXPECT_EQ(end.signal, 0);
+  EXPECT_EQ(end.exit_code, 1);
+  EXPECT_EQ(end.out, "") << "the cause was written for a reader that has gone";
+  EXPECT_TRUE(same_settings(session->settings(), session->initial_settings()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Job control under a real shell: the program stopped by the suspend key, continued in the
+// background (bg), then ended (kill %1) or brought back (fg). In the background it leaves the
+// shell's terminal as the shell has it; in the foreground again it reads raw.
+
+class TerminalShellJob : public testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef SHELLWALL_EMULATOR
+    GTEST_SKIP() << "the shell would have to start the program through the emulator";
+#endif
+    PtyLaunch launch;
+    launch.program = "/bin/bash";
+    launch.args = {"--norc", "--noprofile", "--noediting", "-i"};
+    launch.env = {"PS1=$ ", "HISTFILE=/dev/null"};
+    shell_ = start(launch);
+    ASSERT_TRUE(shell_->wait_for("$ ")) << shell_->screen();
+  }
+
+  // Types a command line and waits for what it shows after it.
+  void command(const std::string& line, const std::string& then = "$ ") {
+    std::size_t from = shell_->screen().size();
+    shell_->send(line + "\r");
+    ASSERT_TRUE(shell_->wait_for(then, 5000, from)) << shell_->screen();
+  }
+
+  // The program at its first value, "9.99" typed, then the suspend key: the job is stopped.
+  void stop_the_program_while_typing() {
+    ASSERT_NO_FATAL_FAILURE(command(SHELLWALL_BINARY, kPrompt));
+    ASSERT_TRUE(shell_->wait_for_raw());
+    shell_->send("y");
+    ASSERT_TRUE(shell_->wait_for(kEntry)) << shell_->screen();
+    std::size_t from = shell_->screen().size();
+    shell_->send("9.99\x1a");
+    ASSERT_TRUE(shell_->wait_for("$ ", 5000, from)) << shell_->screen();
+    program_ = child_of_the_shell();
+    ASSERT_GT(program_, 0);
+    ASSERT_EQ(process_state(program_), 'T');
+    shells_mode_ = shell_->settings();
+  }
+
+  // In the background the program runs on, waiting for the terminal, which stays the shell's.
+  void expect_running_in_the_background() {
+    for (int waited = 0; waited < 300; waited += 10) {
+      ASSERT_NE(process_state(program_), 'T') << "stopped again in the background: " << shell_->screen();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(same_settings(shell_->settings(), shells_mode_));
+  }
+
+  pid_t child_of_the_shell() const {
+    std::string pid = std::to_string(shell_->pid());
+    std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
+    pid_t child = -1;
+    children >> child;
+    return child;
+  }
+
+  std::unique_ptr<PtySession> shell_;
+  pid_t program_ = -1;
+  termios shells_mode_{};
+};
+
+TEST_F(TerminalShellJob, ContinuedInTheBackgroundItRunsOnAndKillEndsIt) {
+  ASSERT_NO_FATAL_FAILURE(stop_the_program_while_typing());
+  ASSERT_NO_FATAL_FAILURE(command("bg"));
+  ASSERT_NO_FATAL_FAILURE(expect_running_in_the_background());
+  // Ended by the signal, which it raised again with the terminal as the shell has it.
+  ASSERT_NO_FATAL_FAILURE(command("kill %1; wait %1; echo status=$?", "status=143"));
+  EXPECT_TRUE(same_settings(shell_->settings(), shells_mode_));
+  shell_->send("exit\r");
+  EXPECT_FALSE(shell_->wait_exit().timed_out);
+}
+
+TEST_F(TerminalShellJob, BroughtBackWithFgItReadsRawAgain) {
+  ASSERT_NO_FATAL_FAILURE(stop_the_program_while_typing());
+  ASSERT_NO_FATAL_FAILURE(command("bg"));
+  ASSERT_NO_FATAL_FAILURE(expect_running_in_the_background());
+  ASSERT_NO_FATAL_FAILURE(command("fg", "\r\n"));
+  ASSERT_TRUE(shell_->wait_for_raw()) << shell_->screen();
+  std::size_t from = shell_->screen().size();
+  shell_->send("2.06 1176 0.15 0.59\r");
+  ASSERT_TRUE(
+      shell_->wait_for("2.06 1176 0.15 0.59\r\nlim tek (mPa):D (m):L (m):" + report_on_screen(), 5000, from))
+      << shell_->screen();
+  ASSERT_TRUE(shell_->wait_for_raw());
+  EXPECT_TRUE(shell_->stays_quiet(300)) << "the final wait did not wait";
+  shell_->send("x");
+  ASSERT_TRUE(shell_->wait_for("$ ", 5000, shell_->screen().size())) << shell_->screen();
+  EXPECT_TRUE(same_settings(shell_->settings(), shells_mode_));
+  shell_->send("exit\r");
+  EXPECT_FALSE(shell_->wait_exit().timed_out);
 }
 
 // ---------------------------------------------------------------------------------------------
