@@ -1,9 +1,9 @@
 # Makes the Windows release archive in a scratch directory with CPack and checks it: the one
 # folder shellwall-<version>-win64 holding shellwall.exe and README.txt, whose every line ends
-# with CR LF.
+# with CR LF; and the program's version resource.
 #
-#   cmake -DBUILD_DIR=... -DSCRATCH=... -DVERSION=x.y.z -P package.cmake
-foreach(name BUILD_DIR SCRATCH VERSION)
+#   cmake -DBUILD_DIR=... -DSCRATCH=... -DVERSION=x.y.z -DWINDRES=... -P package.cmake
+foreach(name BUILD_DIR SCRATCH VERSION WINDRES)
   if(NOT DEFINED ${name})
     message(FATAL_ERROR "package.cmake needs -D${name}=...")
   endif()
@@ -40,5 +40,20 @@ if(lines EQUAL 0 OR NOT lines EQUAL crlf_lines)
   message(FATAL_ERROR "README.txt: ${crlf_lines} of its ${lines} line ends are CR LF")
 endif()
 
+set(program "${SCRATCH}/unpacked/${name}/shellwall.exe")
+
+# The version resource, as the resource compiler reads it back from the program.
+execute_process(COMMAND "${WINDRES}" -i "${program}" -O rc RESULT_VARIABLE status OUTPUT_VARIABLE resources
+                ERROR_VARIABLE resources)
+string(REPLACE "." ", " version_numbers "${VERSION}")
+foreach(expected "FILEVERSION ${version_numbers}, 0" "PRODUCTVERSION ${version_numbers}, 0"
+        "VALUE \"FileVersion\", \"${VERSION}\"" "VALUE \"ProductVersion\", \"${VERSION}\""
+        "VALUE \"ProductName\", \"shellwall\"" "VALUE \"OriginalFilename\", \"shellwall.exe\"")
+  string(FIND "${resources}" "${expected}" at)
+  if(NOT status EQUAL 0 OR at LESS 0)
+    message(FATAL_ERROR "${program}: no '${expected}' in its resources (status ${status}):\n${resources}")
+  endif()
+endforeach()
+
 file(REMOVE_RECURSE "${SCRATCH}")
-message(STATUS "packed and checked: ${name}.zip (${lines} lines of read-me, all CR LF)")
+message(STATUS "packed and checked: ${name}.zip (${lines} lines of read-me, all CR LF; version ${VERSION})")
