@@ -322,7 +322,7 @@ TEST(ReaderPowerOfTen, EveryPowerUpTo4932IsCorrectlyRounded) {
   for (int k = 0; k <= number::kLargestDecimalExponent; ++k, exact.times_ten()) {
     number::PowerOfTen power = number::power_of_ten(k);
     x87::Exceptions raised = 0;
-    x87::Extended got = x87::scaled(power.significand, power.exponent2, raised);
+    x87::Extended got = x87::from_scaled(power.significand, power.exponent2, raised);
     if (got != exact.nearest_extended() && ++mismatches <= 10) {
       ADD_FAILURE() << "10^" << k << ": significand 0x" << std::hex << power.significand << std::dec
                     << " * 2^" << power.exponent2;
