@@ -85,7 +85,8 @@ double SHELLWALL_RT(frexp)(double x, int* exponent) {
 double SHELLWALL_RT(trunc)(double x) {
   int unbiased = biased_exponent(x) - kBias;
   auto bits = std::bit_cast<std::uint64_t>(x);
-  if (unbiased >= kFractionBits) return x;  // an integer already, an infinity or a NaN
+  if (biased_exponent(x) == kExponentMask) return x + x;  // an infinity, or a NaN quieted
+  if (unbiased >= kFractionBits) return x;                // an integer already
   if (unbiased < 0) return std::bit_cast<double>(bits & kSignBit);
   std::uint64_t fraction = (std::uint64_t{1} << (kFractionBits - unbiased)) - 1;
   return std::bit_cast<double>(bits & ~fraction);

@@ -12,12 +12,12 @@
 #define _FP_WS_TYPE signed int
 #define _FP_I_TYPE int
 
-#define _FP_MUL_MEAT_S(R, X, Y) _FP_MUL_MEAT_1_wide (_FP_WFRACBITS_S, R, X, Y, umul_ppmm)
-#define _FP_MUL_MEAT_D(R, X, Y) _FP_MUL_MEAT_2_wide (_FP_WFRACBITS_D, R, X, Y, umul_ppmm)
-#define _FP_MUL_MEAT_Q(R, X, Y) _FP_MUL_MEAT_4_wide (_FP_WFRACBITS_Q, R, X, Y, umul_ppmm)
-#define _FP_DIV_MEAT_S(R, X, Y) _FP_DIV_MEAT_1_loop (S, R, X, Y)
-#define _FP_DIV_MEAT_D(R, X, Y) _FP_DIV_MEAT_2_udiv (D, R, X, Y)
-#define _FP_DIV_MEAT_Q(R, X, Y) _FP_DIV_MEAT_4_udiv (Q, R, X, Y)
+#define _FP_MUL_MEAT_S(R, X, Y) _FP_MUL_MEAT_1_wide(_FP_WFRACBITS_S, R, X, Y, umul_ppmm)
+#define _FP_MUL_MEAT_D(R, X, Y) _FP_MUL_MEAT_2_wide(_FP_WFRACBITS_D, R, X, Y, umul_ppmm)
+#define _FP_MUL_MEAT_Q(R, X, Y) _FP_MUL_MEAT_4_wide(_FP_WFRACBITS_Q, R, X, Y, umul_ppmm)
+#define _FP_DIV_MEAT_S(R, X, Y) _FP_DIV_MEAT_1_loop(S, R, X, Y)
+#define _FP_DIV_MEAT_D(R, X, Y) _FP_DIV_MEAT_2_udiv(D, R, X, Y)
+#define _FP_DIV_MEAT_Q(R, X, Y) _FP_DIV_MEAT_4_udiv(Q, R, X, Y)
 
 #define _FP_NANFRAC_H _FP_QNANBIT_H
 #define _FP_NANFRAC_S _FP_QNANBIT_S
@@ -32,13 +32,11 @@
 
 /* Two NaN operands: the first one's sign and payload.  */
 #define _FP_CHOOSENAN(fs, wc, R, X, Y, OP) \
-  do                                       \
-    {                                      \
-      R##_s = X##_s;                       \
-      _FP_FRAC_COPY_##wc (R, X);           \
-      R##_c = FP_CLS_NAN;                  \
-    }                                      \
-  while (0)
+  do {                                     \
+    R##_s = X##_s;                         \
+    _FP_FRAC_COPY_##wc(R, X);              \
+    R##_c = FP_CLS_NAN;                    \
+  } while (0)
 
 #define _FP_TININESS_AFTER_ROUNDING 1
 
@@ -47,9 +45,8 @@
 #define __BYTE_ORDER __LITTLE_ENDIAN
 
 /* soft-fp's unreachable default cases, under clang.  */
-void abort (void) __attribute__ ((__noreturn__));
+void abort(void) __attribute__((__noreturn__));
 
-#define strong_alias(name, aliasname) \
-  extern __typeof (name) aliasname __attribute__ ((alias (#name)));
+#define strong_alias(name, aliasname) extern __typeof(name) aliasname __attribute__((alias(#name)));
 
 #endif
