@@ -28,10 +28,10 @@ u64 round_and_pack(u64 sign, int exponent, u64 m) {
   u64 beyond = m & 7;
   m >>= 3;
   if (beyond > 4 || (beyond == 4 && (m & 1) != 0)) ++m;
-  // A carry into bit 53, or a subnormal's into bit 52, raises the exponent field by itself.
+  // A carry into bit 53, or a subnormal's into bit 52, raises the exponent field by itself. The
+  // exponent is below 4096 (a product's at most 3070), so the field cannot wrap past 64 bits.
   u64 bits = (static_cast<u64>(exponent - 1) << 52) + m;
-  if (exponent >= kMaxExponent || bits >= kExponentField) return sign | kExponentField;
-  return sign | bits;
+  return bits >= kExponentField ? sign | kExponentField : sign | bits;
 }
 
 // The significand with its implicit bit, and the exponent of a subnormal taken as 1.
