@@ -90,6 +90,7 @@ u64 add_bits(u64 a, u64 b) {
 // The significand with its leading bit at 52 and the exponent to match, subnormals included.
 u64 normalised(u64 bits, int* exponent) {
   u64 m = significand(bits, exponent);
+  if ((m & kImplicit) != 0) return m;  // a normal number already is
   int shift = __builtin_clzll(m) - 11;
   *exponent -= shift;
   return m << shift;
