@@ -1,8 +1,9 @@
-// Addition and multiplication of binary64 for the DOS build, in place of soft-fp's: they carry a
-// run's arithmetic (the double-double kernels of the power routine), so they take the short way,
-// on the bits with 64-bit integers. Round to nearest, ties to even; NaNs as the SSE unit gives
-// them: the first NaN operand quieted, the default NaN (negative, quiet) for an invalid operation.
-// Built at -O2: the compiler's shift helpers must not be called from here.
+// Addition, multiplication and division of binary64 for the DOS build, in place of soft-fp's: the
+// first two carry a run's arithmetic (the double-double kernels of the power routine), so they
+// take the short way, on the bits with 64-bit integers; the division is small. Round to nearest,
+// ties to even; NaNs as the SSE unit gives them: the first NaN operand quieted, the default NaN
+// (negative, quiet) for an invalid operation. Built at -O2: the compiler's shift helpers must not
+// be called from here.
 #include <bit>
 #include <cstdint>
 #include <utility>
@@ -135,6 +136,45 @@ u64 mul_bits(u64 a, u64 b) {
   return round_and_pack(sign, exponent, m);
 }
 
+// Restoring division, one quotient bit at a time: divisions are few in a run, and this is small.
+u64 div_bits(u64 a, u64 b) {
+  u64 sign = (a ^ b) & kSign;
+  bool a_zero = (a & ~kSign) == 0;
+  bool b_zero = (b & ~kSign) == 0;
+  if (not_finite(a) || not_finite(b)) {
+    if (is_nan(a)) return a | kQuiet;
+    if (is_nan(b)) return b | kQuiet;
+    if (not_finite(a) && not_finite(b)) return kDefaultNaN;  // infinity by infinity
+    return not_finite(a) ? sign | kExponentField : sign;
+  }
+  if (b_zero) return a_zero ? kDefaultNaN : sign | kExponentField;
+  if (a_zero) return sign;
+  int a_exponent = 0;
+  int b_exponent = 0;
+  u64 remainder = normalised(a, &a_exponent);
+  u64 divisor = normalised(b, &b_exponent);
+  int exponent = a_exponent - b_exponent + 1023;
+  if (remainder < divisor) {  // so that the quotient is from 1 up, below 2
+    remainder <<= 1;
+    --exponent;
+  }
+  u64 m = 0;
+  for (int i = 0; i < 56; ++i) {  // the leading bit lands at 55
+    m <<= 1;
+    if (remainder >= divisor) {
+      remainder -= divisor;
+      m |= 1;
+    }
+    remainder <<= 1;
+  }
+  m |= remainder != 0 ? 1 : 0;
+  if (exponent < 1) {
+    m = shift_right_sticky(m, 1 - exponent);
+    exponent = 1;
+  }
+  return round_and_pack(sign, exponent, m);
+}
+
 }  // namespace
 
 extern "C" {
@@ -145,6 +185,10 @@ double __adddf3(double a, double b) {  // NOLINT(bugprone-reserved-identifier): 
 
 double __muldf3(double a, double b) {  // NOLINT(bugprone-reserved-identifier)
   return std::bit_cast<double>(mul_bits(std::bit_cast<u64>(a), std::bit_cast<u64>(b)));
+}
+
+double __divdf3(double a, double b) {  // NOLINT(bugprone-reserved-identifier)
+  return std::bit_cast<double>(div_bits(std::bit_cast<u64>(a), std::bit_cast<u64>(b)));
 }
 
 }  // extern "C"
