@@ -104,7 +104,7 @@ TEST(Code386, TheProgramHasOnly386IntegerInstructions) {
 std::string assembled(const std::string& name, const std::string& code) {
   const std::string dir = ::testing::TempDir();
   const std::string source = dir + "code386-" + name + ".S";
-  const std::string object = dir + "code386-" + name + ".o";
+  std::string object = dir + "code386-" + name + ".o";
   std::ofstream(source) << ".code16\n.text\n" << code << "\n";
   const std::string command = std::string(CLANG) + " -m16 -c -o '" + object + "' '" + source + "'";
   if (std::system(command.c_str()) != 0) return "";

@@ -84,9 +84,9 @@ std::vector<Screen> screens_of(const std::string& bytes) {
   std::vector<Screen> screens;
   for (std::size_t at = 0; at + kEach <= bytes.size(); at += kEach) {
     Screen s;
-    for (int row = 0; row < 25; ++row) {
+    for (std::size_t row = 0; row < 25; ++row) {
       std::string text;
-      for (int column = 0; column < 80; ++column) text += bytes[at + (row * 80 + column) * 2];
+      for (std::size_t column = 0; column < 80; ++column) text += bytes[at + (row * 80 + column) * 2];
       text.erase(text.find_last_not_of(' ') + 1);
       s.rows.push_back(text);
     }
@@ -143,33 +143,28 @@ std::string configuration(const fs::path& folder, const Box& box) {
          folder.string() + "\"\nc:\nCALL RUN.BAT\nexit\n";
 }
 
-// DOSBox with a deadline; its exit status, or -1 when it was killed at the deadline.
-int run_dosbox(const fs::path& folder, int timeout_s) {
+pid_t start_dosbox(const fs::path& folder, const std::string& dosbox) {
   const std::string conf = (folder / "dosbox.conf").string();
   const std::string log = (folder / "dosbox.log").string();
-  pid_t pid = fork();
-  if (pid < 0) return -2;
+  const pid_t pid = fork();
   if (pid == 0) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (freopen(log.c_str(), "w", stdout) == nullptr || dup2(fileno(stdout), 2) < 0) _exit(126);
-    execlp(DOSBOX_PROGRAM, DOSBOX_PROGRAM, "-noconsole", "-exit", "-conf", conf.c_str(),
+    execlp(dosbox.c_str(), dosbox.c_str(), "-noconsole", "-exit", "-conf", conf.c_str(),
            static_cast<char*>(nullptr));
-    std::perror("exec " DOSBOX_PROGRAM);
+    std::perror(("exec " + dosbox).c_str());
     _exit(127);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return pid;
 }
+
+std::string exit_text(int status) {
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  return "signal " + std::to_string(WTERMSIG(status));
+}
+
+bool has_result(const fs::path& folder, std::size_t i) { return fs::exists(folder / (run_name(i) + ".RES")); }
 
 }  // namespace
 
@@ -216,44 +211,59 @@ std::vector<Result> run_all(const std::vector<Run>& runs, const Box& box) {
   for (const std::string& program : box.extra_programs) {
     fs::copy_file(program, folder / fs::path(program).filename());
   }
-  std::string batch = "@ECHO OFF\r\n";
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    const std::string name = run_name(i);
-    write_file(folder / (name + ".CTL"), control(runs[i], name, folder));
-    batch += "LAUNCH " + name + "\r\n";
+    write_file(folder / (run_name(i) + ".CTL"), control(runs[i], run_name(i), folder));
   }
-  write_file(folder / "RUN.BAT", batch);
   write_file(folder / "dosbox.conf", configuration(folder, box));
 
-  const int status = run_dosbox(folder, box.timeout_s);
-  bool any = false;
+  // One start of DOSBox for the runs from `next` on, until they are done or one of them hangs.
+  std::vector<std::string> errors(runs.size());
+  std::size_t next = 0;
+  while (next < runs.size()) {
+    std::string batch = "@ECHO OFF\r\n";
+    for (std::size_t i = next; i < runs.size(); ++i) batch += "LAUNCH " + run_name(i) + "\r\n";
+    write_file(folder / "RUN.BAT", batch);
+    const std::size_t first = next;
+    const pid_t pid = start_dosbox(folder, box.dosbox);
+    auto progress = std::chrono::steady_clock::now();
+    int status = 0;
+    bool hung = false;
+    for (;;) {
+      const bool ended = pid < 0 || waitpid(pid, &status, WNOHANG) == pid;
+      while (next < runs.size() && has_result(folder, next)) {
+        ++next;
+        progress = std::chrono::steady_clock::now();
+      }
+      if (ended) break;
+      if (std::chrono::steady_clock::now() - progress > std::chrono::seconds(box.run_timeout_s)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        hung = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (next == runs.size()) break;
+    if (hung) {
+      errors[next++] = "no result within " + std::to_string(box.run_timeout_s) + " s: the run hangs";
+    } else if (next == first) {
+      const std::string why = "DOSBox (" + box.dosbox +
+                              ") did not start or ran nothing: " + exit_text(status) + "; its output:\n" +
+                              read_file(folder / "dosbox.log");
+      for (std::size_t i = next; i < runs.size(); ++i) errors[i] = why;
+      break;
+    } else {
+      errors[next++] = "DOSBox ended during this run: " + exit_text(status);
+    }
+  }
+
   bool all = true;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     results[i] = result_of(folder, run_name(i), runs[i]);
-    any = any || results[i].ran;
+    if (!errors[i].empty()) results[i].error = errors[i] + " (the files are in " + folder.string() + ")";
     all = all && results[i].ran;
   }
-  if (!all) {
-    // Say why, on the first run without a result, and keep the folder to look at.
-    std::string why;
-    if (status == -1) {
-      why = "DOSBox did not finish within " + std::to_string(box.timeout_s) +
-            " s: this run or the one before hung";
-    } else if (!any) {
-      why = "DOSBox (" DOSBOX_PROGRAM ") did not start or ran nothing: exit status " +
-            std::to_string(status) + "; its output:\n" + read_file(folder / "dosbox.log");
-    } else {
-      why = "DOSBox ended (exit status " + std::to_string(status) + ") before this run";
-    }
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-      if (!results[i].ran) {
-        results[i].error = why + " (its files are in " + folder.string() + ")";
-        why = "an earlier run did not finish";
-      }
-    }
-  } else if (std::getenv("SHELLWALL_DOS_KEEP") == nullptr) {
-    fs::remove_all(folder);
-  }
+  if (all && std::getenv("SHELLWALL_DOS_KEEP") == nullptr) fs::remove_all(folder);
   return results;
 }
 

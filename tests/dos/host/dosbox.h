@@ -58,13 +58,16 @@ struct Result {
 };
 
 struct Box {
+  std::string dosbox = DOSBOX_PROGRAM;
   std::string cycles = "max";
-  int timeout_s = 120;                      // the whole start of DOSBox
+  int run_timeout_s = 60;                   // a run that takes longer is taken to hang
   std::vector<std::string> extra_programs;  // copied beside SHELLWAL.COM and LAUNCH.COM
 };
 
-// Runs them all in one start of DOSBox; one result each, in order. A result's error says when
-// DOSBox did not start, did not finish in time, or never reached the run.
+// Runs them all in one start of DOSBox; one result each, in order. A run without a result within
+// the run timeout is taken to hang: DOSBox is ended, that run gets its error, and the runs after
+// it go on in a new start. When DOSBox starts but runs nothing, every remaining run gets an
+// error with DOSBox's own output.
 std::vector<Result> run_all(const std::vector<Run>& runs, const Box& box = {});
 
 // What the DOS program's text streams make of text written with line feeds: CR LF each.

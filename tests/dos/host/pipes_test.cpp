@@ -121,8 +121,7 @@ TEST(DosPipes, Dialogues) {
       "y" + std::string(1022, ' ') + typed,
       "yabc " + typed,
       "y",
-      "y2.06 37.6\x1a"
-      "5 0 0\n",
+      "y2.06 37.6\x1a" + std::string("5 0 0\n"),
       "Y" + typed,
       "\r" + typed,
       "\n" + typed,
@@ -135,6 +134,7 @@ TEST(DosPipes, Dialogues) {
       "\xff" + typed,
   };
   std::vector<Case> cases;
+  cases.reserve(inputs.size());
   for (const std::string& input : inputs) cases.push_back({printable(input), input, kUnitPresent});
   expect_linux_bytes(cases);
 }
@@ -166,12 +166,12 @@ TEST(DosPipes, HostileInput) {
       "y2.1 500 0.3 1",
       "y" + std::string(1, '\0') + typed,
       "y" + bytes_from(128, 255) + typed,
-      "y2.1 500\xa0"
-      "0.3 1\n",
+      "y2.1 500\xa0" + std::string("0.3 1\n"),
       "y" + several_mib(" \t\n\v\f\r") + typed,
       "y" + typed + several_mib(bytes_from(0, 255)),
   };
   std::vector<Case> cases;
+  cases.reserve(inputs.size());
   for (const std::string& input : inputs) cases.push_back({printable(input), input, kUnitPresent});
   expect_linux_bytes(cases);
 }

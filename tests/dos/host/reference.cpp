@@ -9,8 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-extern char** environ;
-
 namespace reference {
 namespace {
 
@@ -104,17 +102,16 @@ std::vector<std::string> shared_inputs() {
         continue;
       }
       const char next = line[++i];
-      if (next == 'n')
-        bytes += '\n';
-      else if (next == 'r')
-        bytes += '\r';
-      else if (next == 't')
-        bytes += '\t';
-      else if (next == 'x') {
-        bytes += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
-        i += 2;
-      } else
-        bytes += next;
+      switch (next) {
+        case 'n': bytes += '\n'; break;
+        case 'r': bytes += '\r'; break;
+        case 't': bytes += '\t'; break;
+        case 'x':
+          bytes += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+          i += 2;
+          break;
+        default: bytes += next;
+      }
     }
     inputs.push_back(bytes);
   }
