@@ -26,14 +26,15 @@ set(SHELLWALL_CONSOLE dos)
 # +soft-float: every floating-point operation a library call (-msoft-float alone still emits x87
 # code, -mno-x87 refuses the headers' long double). No position independence (Debian's clang
 # builds PIE by default), no exceptions, RTTI or unwind tables; each function and datum in a
-# section of its own, so that the linker drops what nothing uses. clang reports FLT_EVAL_METHOD 2
+# section of its own, so that the linker drops what nothing uses. Smaller code: the stack aligned
+# to 4 bytes only (nothing needs more without SSE), and no jump tables (a switch becomes tests). clang reports FLT_EVAL_METHOD 2
 # for 32-bit x86 without SSE, as for the x87; here each operation is a soft-float call that rounds
 # to its own format, which is FLT_EVAL_METHOD 0, and the sources check that (ddmath.cpp).
 set(shellwall_dos_flags
     "-m16 -march=i386 -Xclang -target-feature -Xclang +soft-float -fno-pic -fno-pie"
     "-U__FLT_EVAL_METHOD__ -D__FLT_EVAL_METHOD__=0"
     "-ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables"
-    "-fno-stack-protector -fno-builtin-getenv")
+    "-fno-stack-protector -fno-builtin-getenv -mstack-alignment=4 -fno-jump-tables")
 string(JOIN " " shellwall_dos_flags ${shellwall_dos_flags})
 set(CMAKE_C_FLAGS_INIT "${shellwall_dos_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${shellwall_dos_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics")

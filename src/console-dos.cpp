@@ -25,6 +25,7 @@ constexpr std::uint16_t kMathsCoprocessor = 0x02;
 constexpr int kDiskFull = 0x27;
 
 bool out_console = false;
+bool in_console = false;
 
 // IOCTL 4400h: the handle's device information, or 0 when it cannot be had.
 std::uint16_t device_information(std::uint16_t handle) {
@@ -58,7 +59,12 @@ std::uint16_t handle_of(Handle handle) { return handle == Handle::out ? 1 : 2; }
 
 }  // namespace
 
-void start() { out_console = (device_information(1) & kDevice) != 0; }
+// Once, at the start: DOS with BREAK ON checks for a typed-ahead Ctrl-C at every call, so the
+// keystroke read makes none before its own, which takes Ctrl-C as the key 3.
+void start() {
+  out_console = (device_information(1) & kDevice) != 0;
+  in_console = (device_information(kStandardInput) & (kDevice | kConsoleInput)) == (kDevice | kConsoleInput);
+}
 
 bool out_is_console() { return out_console; }
 
@@ -92,8 +98,7 @@ std::size_t read_input(unsigned char* buffer, std::size_t capacity) {
 }
 
 int getch() {
-  std::uint16_t information = device_information(kStandardInput);
-  if ((information & (kDevice | kConsoleInput)) == (kDevice | kConsoleInput)) {
+  if (in_console) {
     int code = console_key();
     if (code == 0) console_key();  // an extended key: its scan code follows, taken and dropped
     return code;

@@ -2,6 +2,7 @@
    the entry point at 100h; the uninitialised data after the image, the stack at the top of the
    segment, growing down towards them. */
 ENTRY(_start)
+shellwall_dos_psp = 0;
 SECTIONS
 {
   . = 0x100;

@@ -1,37 +1,42 @@
 // The 64-bit integer helpers that clang calls on a 32-bit machine. clang calls the shift helpers
 // from code built at -Oz, so this file is built at -O2, where it shifts inline: a helper must not
-// call itself.
+// call itself. A divisor of 0 is undefined, as for the machine's own division.
 #include <cstdint>
 
 #include "runtime.h"
 
 namespace {
 
-// Shift and subtract, one quotient bit at a time from the divisor's highest useful position;
-// a divisor of 0 gives the quotient all ones and the remainder a, as the division never happens.
+// The 386's divl: high:low (high below divisor) by divisor, the quotient and the remainder.
+std::uint32_t divide_64_by_32(std::uint32_t high, std::uint32_t low, std::uint32_t divisor,
+                              std::uint32_t* remainder) {
+  std::uint32_t quotient = 0;
+  asm("divl %4" : "=a"(quotient), "=d"(*remainder) : "a"(low), "d"(high), "rm"(divisor));
+  return quotient;
+}
+
+// With the processor's 64-by-32-bit division: a 32-bit divisor takes two, a longer one an
+// estimate from its top 32 bits (normalised) that is at most one too large, then corrected.
 std::uint64_t divide(std::uint64_t a, std::uint64_t b, std::uint64_t* remainder) {
-  if (b == 0 || a < b) {
-    *remainder = a;
-    return b == 0 ? ~std::uint64_t{0} : 0;
+  if ((b >> 32) == 0) {
+    auto divisor = static_cast<std::uint32_t>(b);
+    auto high = static_cast<std::uint32_t>(a >> 32);
+    std::uint32_t rest = high % divisor;
+    std::uint32_t low_rest = 0;
+    std::uint32_t low = divide_64_by_32(rest, static_cast<std::uint32_t>(a), divisor, &low_rest);
+    *remainder = low_rest;
+    return static_cast<std::uint64_t>(high / divisor) << 32 | low;
   }
-  if ((a >> 32) == 0) {  // 32 by 32 bits: the machine's own division
-    auto a32 = static_cast<std::uint32_t>(a);
-    auto b32 = static_cast<std::uint32_t>(b);
-    *remainder = a32 % b32;
-    return a32 / b32;
-  }
-  int shift = __builtin_clzll(b) - __builtin_clzll(a);
-  std::uint64_t quotient = 0;
-  b <<= shift;
-  for (int i = 0; i <= shift; ++i) {
-    quotient <<= 1;
-    if (a >= b) {
-      a -= b;
-      quotient |= 1;
-    }
-    b >>= 1;
-  }
-  *remainder = a;
+  int shift = __builtin_clz(static_cast<std::uint32_t>(b >> 32));
+  auto top = static_cast<std::uint32_t>((b << shift) >> 32);
+  std::uint64_t half = a >> 1;  // so that the estimate fits in 32 bits
+  std::uint32_t unused = 0;
+  std::uint64_t estimate =
+      divide_64_by_32(static_cast<std::uint32_t>(half >> 32), static_cast<std::uint32_t>(half), top, &unused);
+  std::uint64_t quotient = (estimate << shift) >> 31;
+  if (quotient != 0) --quotient;
+  if (a - quotient * b >= b) ++quotient;
+  *remainder = a - quotient * b;
   return quotient;
 }
 

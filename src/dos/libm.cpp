@@ -1,5 +1,5 @@
-// The maths functions of the DOS build's runtime that the program calls besides sqrt (soft-fp/
-// sqrt.c): ldexp, frexp, trunc and fmod, on the bits of binary64 and the soft-float operations.
+// The maths functions of the DOS build's runtime: sqrt, ldexp, frexp, trunc and fmod, on the bits
+// of binary64 and the soft-float operations.
 #include <bit>
 #include <cstdint>
 
@@ -109,6 +109,37 @@ double SHELLWALL_RT(fmod)(double x, double y) {
   if (mx >= my) mx -= my;
   double remainder = mx == 0 ? 0.0 : SHELLWALL_RT(ldexp)(static_cast<double>(mx), ey);
   return std::bit_cast<std::uint64_t>(x) & kSignBit ? -remainder : remainder;
+}
+
+// Correctly rounded: the root's bits one at a time (the restoring method, the remainder shifted
+// so that it stays within 64 bits), two bits beyond the 53 and the remainder for rounding.
+double SHELLWALL_RT(sqrt)(double x) {
+  if (x != x || x == 0 || biased_exponent(x) == kExponentMask) {
+    return x < 0 ? (x - x) / (x - x) : x + x;  // NaN quieted, +-0 and +inf kept, -inf invalid
+  }
+  if (x < 0) return (x - x) / (x - x);  // the default NaN
+  int e = 0;
+  std::uint64_t remainder = significand(x, &e) << 2;  // x = remainder * 2^(e - 2)
+  if ((e & 1) != 0) {
+    remainder <<= 1;
+    --e;
+  }
+  // remainder from 2^54 up, below 2^56: the root from 2^54 up, below 2^55, scaled by 2^-27.
+  std::uint64_t root = 0;
+  std::uint64_t partial = 0;
+  for (std::uint64_t bit = std::uint64_t{1} << 54; bit != 0; bit >>= 1) {
+    std::uint64_t trial = partial + bit;
+    if (trial <= remainder) {
+      partial = trial + bit;
+      remainder -= trial;
+      root += bit;
+    }
+    remainder <<= 1;
+  }
+  std::uint64_t rounded = root >> 2;
+  std::uint64_t beyond = root & 3;
+  if (beyond > 2 || (beyond == 2 && (remainder != 0 || (rounded & 1) != 0))) ++rounded;
+  return SHELLWALL_RT(ldexp)(static_cast<double>(rounded), (e - 2) / 2 - 27 + 2);
 }
 
 }  // extern "C"

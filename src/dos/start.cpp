@@ -11,19 +11,22 @@
 
 extern "C" {
 using Constructor = void (*)();
-extern const Constructor __init_array_start[];
-extern const Constructor __init_array_end[];
+// The constructors' table, from the linker script (com.ld).
+extern const Constructor __init_array_start[];  // NOLINT(bugprone-reserved-identifier): the linker's name
+extern const Constructor __init_array_end[];    // NOLINT(bugprone-reserved-identifier)
+// The program segment prefix, at offset 0 of the segment (com.ld).
+extern volatile std::uint8_t shellwall_dos_psp[256];
 int shellwall_dos_arguments();
 extern char* shellwall_dos_argv[];
-void* __dso_handle = nullptr;
+void* __dso_handle = nullptr;  // NOLINT(bugprone-reserved-identifier): the C++ ABI's name
 }
 
 namespace {
 
 constexpr int kMostWords = 32;
-constexpr std::uintptr_t kTailLength = 0x80;  // PSP:80h, the command tail's length, then its characters
-constexpr std::uintptr_t kTail = 0x81;
-constexpr std::uintptr_t kEnvironment = 0x2C;  // PSP:2Ch, the segment of the environment block
+constexpr std::size_t kTailLength = 0x80;  // PSP:80h, the command tail's length, then its characters
+constexpr std::size_t kTail = 0x81;
+constexpr std::size_t kEnvironment = 0x2C;  // PSP:2Ch, the segment of the environment block
 
 char tail[128];
 char program_name[] = "SHELLWAL";
@@ -48,10 +51,11 @@ int shellwall_dos_arguments() {
   for (const Constructor* constructor = __init_array_start; constructor != __init_array_end; ++constructor) {
     (*constructor)();
   }
-  environment_segment = *reinterpret_cast<volatile std::uint16_t*>(kEnvironment);
-  std::size_t length = *reinterpret_cast<volatile std::uint8_t*>(kTailLength);
+  environment_segment =
+      static_cast<std::uint16_t>(shellwall_dos_psp[kEnvironment] | shellwall_dos_psp[kEnvironment + 1] << 8);
+  std::size_t length = shellwall_dos_psp[kTailLength];
   if (length > sizeof tail - 1) length = sizeof tail - 1;
-  for (std::size_t i = 0; i < length; ++i) tail[i] = reinterpret_cast<volatile char*>(kTail)[i];
+  for (std::size_t i = 0; i < length; ++i) tail[i] = static_cast<char>(shellwall_dos_psp[kTail + i]);
   shellwall_dos_argv[0] = program_name;
   int words = dos::split_words(tail, length, shellwall_dos_argv + 1, kMostWords);
   shellwall_dos_argv[words + 1] = nullptr;
@@ -63,13 +67,14 @@ char* getenv(const char* name) {
       dos::find_variable(environment_byte, name, value_of_variable, sizeof value_of_variable));
 }
 
-int* __errno_location() {
+// errno, as the C library's headers reach it.
+int* __errno_location() {  // NOLINT(bugprone-reserved-identifier)
   static int error_number;
   return &error_number;
 }
 
 // Destructors at the end are not run: the process ends and DOS takes its memory back.
-int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }
+int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }  // NOLINT(bugprone-reserved-identifier)
 
 [[noreturn]] void abort() { dos::exit(3); }
 

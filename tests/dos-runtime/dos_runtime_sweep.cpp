@@ -20,8 +20,12 @@
 #include <cstring>
 #include <random>
 
+// The checks call the runtime's functions by their prefixed names (CMake defines it too).
+#ifndef SHELLWALL_DOS_RUNTIME_PREFIX
+#define SHELLWALL_DOS_RUNTIME_PREFIX 1
+#endif
+#include "../../src/dos/runtime.h"
 #include "operations.h"
-#include "runtime.h"
 
 namespace {
 
@@ -175,12 +179,14 @@ void check_integer_conversions(std::mt19937_64& random, std::uint64_t cases) {
     if (t >= -0x1p63 && t < 0x1p63) expect("to_int64", bits, 0, soft.to_int64(bits), hard.to_int64(bits));
     if (t > -1 && t < 0x1p64) expect("to_uint64", bits, 0, soft.to_uint64(bits), hard.to_uint64(bits));
     double ts = std::trunc(static_cast<double>(std::bit_cast<float>(single_bits)));
-    if (ts > -0x1p31 - 1 && ts < 0x1p31)
+    if (ts > -0x1p31 - 1 && ts < 0x1p31) {
       expect("float_to_int32", single_bits, 0, soft.float_to_int32(single_bits),
              hard.float_to_int32(single_bits));
-    if (ts >= -0x1p63 && ts < 0x1p63)
+    }
+    if (ts >= -0x1p63 && ts < 0x1p63) {
       expect("float_to_int64", single_bits, 0, soft.float_to_int64(single_bits),
              hard.float_to_int64(single_bits));
+    }
   }
 }
 

@@ -3,7 +3,11 @@
 #define OPERATIONS_NAME soft
 #include "operations.inc"
 
-#include "runtime.h"
+// The checks call the runtime's functions by their prefixed names (CMake defines it too).
+#ifndef SHELLWALL_DOS_RUNTIME_PREFIX
+#define SHELLWALL_DOS_RUNTIME_PREFIX 1
+#endif
+#include "../../src/dos/runtime.h"
 
 namespace dos_check {
 

@@ -17,11 +17,11 @@ if(NOT EXISTS ${shellwall_softfp_dir}/libgcc/soft-fp/soft-fp.h OR NOT EXISTS ${s
                   WORKING_DIRECTORY ${shellwall_softfp_root} COMMAND_ERROR_IS_FATAL ANY)
 endif()
 set(shellwall_softfp_routines
-    adddf3 muldf3 divdf3 negdf2 eqdf2 gedf2 ledf2 unorddf2
-    addsf3 mulsf3 divsf3 negsf2 eqsf2 gesf2 lesf2 unordsf2
+    adddf3 muldf3 divdf3 negdf2
+    addsf3 mulsf3 divsf3 negsf2
     extendsfdf2 truncdfsf2
     fixdfsi fixunsdfsi fixdfdi fixunsdfdi floatsidf floatunsidf floatdidf floatundidf
-    fixsfsi fixunssfsi fixsfdi fixunssfdi floatsisf floatunsisf floatdisf floatundisf)
+    fixsfsi fixunssfsi fixsfdi fixunssfdi floatunsisf floatdisf floatundisf)
 set(shellwall_softfp_sources)
 foreach(routine IN LISTS shellwall_softfp_routines)
   list(APPEND shellwall_softfp_sources ${shellwall_softfp_dir}/libgcc/soft-fp/${routine}.c)
