@@ -13,13 +13,16 @@
 //   screen FILE       the screens so taken and the one at the end, 4000 bytes and the cursor each
 //   clear             a cleared screen, the cursor at the top left, before the program starts
 //   timing            the time of every key request, in PIT clocks (1.193182 MHz) from the start
+//   stackfill         free memory filled with A5h before the program starts, to measure its stack
 //   result FILE       what became of the run (below)
 //
 // The result file: "exit N" (the status), "type N" (0 normal end, 1 Ctrl-C, 2 critical error,
 // 3 resident), "inpos N" (where the program left standard input's file position), "keysleft N",
 // "overrun N" (key reads beyond the list, answered by Ctrl-Z and Enter by turns, so that the
 // program still ends), "pending HH..." (codes the console still held at the end), "screens N",
-// "times T..." and "error TEXT" when the launcher itself failed.
+// "times T..." and "error TEXT" when the launcher itself failed. With stackfill and keys,
+// "stackgap START END": the longest run of A5h left in the program's segment (its SS at a key
+// read), between its data and the deepest point of its stack.
 #include <cstddef>
 #include <cstdint>
 
@@ -36,6 +39,9 @@ uint16_t far_peek16(uint16_t segment, uint16_t offset);
 void far_poke16(uint16_t segment, uint16_t offset, uint16_t value);
 void far_copy(void* to, uint16_t segment, uint16_t offset, uint16_t bytes);
 uint16_t code_segment();
+void far_fill(uint16_t segment, uint16_t words, uint16_t value);
+void dos_free(uint16_t segment);
+extern uint16_t hook_ss;
 void keyboard_hook();
 extern uint32_t previous_keyboard;
 
@@ -166,6 +172,7 @@ struct Control {
   const char* screen = nullptr;
   bool clear = false;
   bool timing = false;
+  bool stackfill = false;
   const char* result = nullptr;
 };
 
@@ -193,6 +200,7 @@ void parse(char* text, Control& c) {
     if (same(line, "screen")) c.screen = value;
     if (same(line, "clear")) c.clear = true;
     if (same(line, "timing")) c.timing = true;
+    if (same(line, "stackfill")) c.stackfill = true;
     if (same(line, "result")) c.result = value;
   }
 }
@@ -394,6 +402,39 @@ void take_pending(Text& result) {
   result.add("\r\n");
 }
 
+constexpr uint16_t kFill = 0xA5A5;
+
+// The first 128 KiB of the largest free block, where EXEC puts the program's environment and then
+// the program, filled; the block is given back at once.
+void fill_free_memory() {
+  const Regs largest = int21(0x48FF, 0xFFFF);
+  const Regs block = int21(0x4800, largest.bx);
+  if (block.carry) return;
+  const uint16_t paragraphs = largest.bx < 0x2000 ? largest.bx : 0x2000;
+  for (uint16_t done = 0; done < paragraphs; done += 0x800) {
+    const uint16_t now = paragraphs - done < 0x800 ? paragraphs - done : 0x800;
+    far_fill(static_cast<uint16_t>(block.ax + done), static_cast<uint16_t>(now * 8), kFill);
+  }
+  dos_free(block.ax);
+}
+
+// The longest run of the fill in the segment, in words: between the program's data and its stack.
+void note_stack_gap(uint16_t segment, Text& result) {
+  uint32_t best_start = 0, best_end = 0, start = 0;
+  bool in_run = false;
+  for (uint32_t at = 0x100; at < 0x10000; at += 2) {
+    const bool filled = far_peek16(segment, static_cast<uint16_t>(at)) == kFill;
+    if (filled && !in_run) start = at;
+    in_run = filled;
+    if (filled && at + 2 - start > best_end - best_start) best_start = start, best_end = at + 2;
+  }
+  result.add("stackgap ");
+  result.add(best_start);
+  result.add(" ");
+  result.add(best_end);
+  result.add("\r\n");
+}
+
 void finish(const Control& c, Text& result) {
   if (c.result != nullptr) write_file(c.result, result.data(), result.size());
 }
@@ -463,6 +504,7 @@ int launcher_main() {
     far_poke16(0, 0x16 * 4 + 2, segment);
     asm volatile("sti" ::: "memory");
   }
+  if (c.stackfill) fill_free_memory();
   timing = c.timing;
   if (timing) {
     program_timer(2);
@@ -511,6 +553,7 @@ int launcher_main() {
     }
     result.add("\r\n");
   }
+  if (c.stackfill && hooked && hook_ss != 0) note_stack_gap(hook_ss, result);
   if (c.screen != nullptr) {
     write_file(c.screen, screens, static_cast<uint16_t>(screen_count * sizeof(Screen)));
   }

@@ -149,6 +149,30 @@ far_copy:
         popl    %esi
         retl
 
+// void far_fill(uint16_t segment, uint16_t words, uint16_t value): from segment:0000.
+        .globl far_fill
+far_fill:
+        pushl   %edi
+        pushw   %es
+        movw    10(%esp), %es
+        movzwl  14(%esp), %ecx
+        movw    18(%esp), %ax
+        xorl    %edi, %edi
+        rep stosw
+        popw    %es
+        popl    %edi
+        retl
+
+// void dos_free(uint16_t segment): AH=49h, the block at segment.
+        .globl dos_free
+dos_free:
+        pushw   %es
+        movw    6(%esp), %es
+        movb    $0x49, %ah
+        int     $0x21
+        popw    %es
+        retl
+
 // uint16_t code_segment(void)
         .globl code_segment
 code_segment:
@@ -158,6 +182,7 @@ code_segment:
 
         .data
         .globl previous_keyboard
+        .globl hook_ss
         .p2align 2
 previous_keyboard:      .long 0
 hook_esp:               .long 0
