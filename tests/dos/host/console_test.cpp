@@ -80,6 +80,9 @@ TEST(DosConsole, KeysAndScreens) {
   const std::string report = typed.out.substr(prompts.size() + other_prompts.size());
   const std::string one_line = prompts + values + "\r\n" + other_prompts + report;
   const std::string line_each = prompts + "2.06\r\nlim tek (mPa):500\r\nD (m):0.3\r\nL (m):0.59\r\n" + report;
+  // Ctrl-Z then Enter ends the input: the console shows the key's glyph, and the prompts follow.
+  const reference::Outcome ended = reference::run("y");
+  const std::string ended_screen = prompts + "\x1a\r\n" + ended.out.substr(prompts.size());
   const reference::Outcome fault = reference::run("y2.06 37.5 0.15 0.59\n");
   const std::string fault_screen = prompts + "2.06 37.5 0.15 0.59\r\n" + other_prompts +
                                    fault.out.substr(prompts.size() + other_prompts.size()) + fault.err;
@@ -103,6 +106,11 @@ TEST(DosConsole, KeysAndScreens) {
       {console_run("Ctrl-C is the key 3", keys({{kCtrlC}, dos::typed(values + "\r"), {kTakeScreen, kCtrlC}})),
        one_line, 0},
       // Standard error on the console; the run ends without a final key read.
+      // Enter alone: the cursor goes to the next line, the program waits on for the same value.
+      {console_run("Enter alone at a prompt", keys({dos::typed("y\r" + values + "\r"), kWaitThenKey})),
+       prompts + "\r\n" + values + "\r\n" + other_prompts + report, 0},
+      {console_run("Ctrl-Z ends the typed input", keys({dos::typed("y\x1a\r"), kWaitThenKey})), ended_screen,
+       0},
       {console_run("a fault on the console", keys({dos::typed("y2.06 37.5 0.15 0.59\r")})), fault_screen, 3},
   };
   std::vector<dos::Run> runs;
