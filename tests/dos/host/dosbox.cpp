@@ -112,7 +112,10 @@ Result result_of(const fs::path& folder, const std::string& name, const Run& run
     std::istringstream words(line);
     std::string word;
     words >> word;
-    if (word == "error") std::getline(words, r.error);
+    if (word == "error") {
+      std::getline(words, r.error);
+      r.error = "LAUNCH.COM:" + r.error;
+    }
     if (word == "exit") words >> r.status;
     if (word == "type") words >> r.termination;
     if (word == "inpos") words >> r.input_position;
