@@ -351,13 +351,12 @@ void build_tail(const char* tail) {
   tail_block[n + 1] = '\r';
 }
 
-// Handle onto the file as the control file asks: read from it, written anew, or closed.
+bool closed(const char* file) { return file != nullptr && same(file, "closed"); }
+
+// Handle onto the file as the control file asks: read from it or written anew. The handles to be
+// closed are closed last, when nothing opened afterwards can take their numbers.
 bool redirect(int handle, const char* file, bool reading) {
-  if (file == nullptr) return true;
-  if (same(file, "closed")) {
-    close_handle(handle);
-    return true;
-  }
+  if (file == nullptr || closed(file)) return true;
   const int opened = reading ? open_file(file, 0) : create_file(file);
   if (opened == kNoHandle) return false;
   force_duplicate(opened, handle);
@@ -481,7 +480,18 @@ int launcher_main() {
     finish(c, result);
     return 1;
   }
-  const int input_copy = c.in != nullptr && !same(c.in, "closed") ? duplicate(0) : kNoHandle;
+  const int input_copy = c.in != nullptr && !closed(c.in) ? duplicate(0) : kNoHandle;
+  const char* const files[3] = {c.in, c.out, c.err};
+  for (int h = 0; h < 3; ++h) {
+    if (!closed(files[h])) continue;
+    close_handle(h);
+    if (!int21(0x4400, static_cast<uint16_t>(h)).carry) {  // IOCTL finds no handle that is closed
+      for (int k = 0; k < 3; ++k) force_duplicate(saved[k], k);
+      result.line("error a handle to be closed is open:", static_cast<uint32_t>(h));
+      finish(c, result);
+      return 1;
+    }
+  }
 
   ExecParameters parameters{};
   parameters.environment = build_environment(c.set87);
