@@ -17,7 +17,7 @@ if(NOT EXISTS ${shellwall_softfp_dir}/libgcc/soft-fp/soft-fp.h OR NOT EXISTS ${s
                   WORKING_DIRECTORY ${shellwall_softfp_root} COMMAND_ERROR_IS_FATAL ANY)
 endif()
 set(shellwall_softfp_routines
-    adddf3 muldf3 divdf3 negdf2
+    divdf3 negdf2
     addsf3 mulsf3 divsf3 negsf2
     extendsfdf2 truncdfsf2
     fixdfsi fixunsdfsi fixdfdi fixunsdfdi floatsidf floatunsidf floatdidf floatundidf
