@@ -28,10 +28,10 @@ u64 round_and_pack(u64 sign, int exponent, u64 m) {
   u64 beyond = m & 7;
   m >>= 3;
   if (beyond > 4 || (beyond == 4 && (m & 1) != 0)) ++m;
-  // A carry into bit 53, or a subnormal's into bit 52, raises the exponent field by itself.
+  // A carry into bit 53, or a subnormal's into bit 52, raises the exponent field by itself. The
+  // exponent is below 4096 (a product's at most 3070), so the field cannot wrap past 64 bits.
   u64 bits = (static_cast<u64>(exponent - 1) << 52) + m;
-  if (exponent >= kMaxExponent || bits >= kExponentField) return sign | kExponentField;
-  return sign | bits;
+  return bits >= kExponentField ? sign | kExponentField : sign | bits;
 }
 
 // The significand with its implicit bit, and the exponent of a subnormal taken as 1.
@@ -52,14 +52,14 @@ u64 shift_right_sticky(u64 m, int count) {
   return (m >> count) | ((m << (64 - count)) != 0 ? 1 : 0);
 }
 
+bool not_finite(u64 bits) { return (bits & kExponentField) == kExponentField; }
+
 u64 add_bits(u64 a, u64 b) {
-  if (exponent_of(a) == kMaxExponent || exponent_of(b) == kMaxExponent) {
+  if (not_finite(a) || not_finite(b)) {
     if (is_nan(a)) return a | kQuiet;
     if (is_nan(b)) return b | kQuiet;
-    if (exponent_of(a) == kMaxExponent && exponent_of(b) == kMaxExponent && ((a ^ b) & kSign) != 0) {
-      return kDefaultNaN;  // infinities of opposite signs
-    }
-    return exponent_of(a) == kMaxExponent ? a : b;
+    if (not_finite(a) && not_finite(b) && ((a ^ b) & kSign) != 0) return kDefaultNaN;  // inf - inf
+    return not_finite(a) ? a : b;
   }
   if ((a & ~kSign) < (b & ~kSign)) std::swap(a, b);             // |a| >= |b|
   if ((b & ~kSign) == 0) return (a & ~kSign) == 0 ? a & b : a;  // -0 only from -0 + -0
@@ -97,7 +97,7 @@ u64 normalised(u64 bits, int* exponent) {
 
 u64 mul_bits(u64 a, u64 b) {
   u64 sign = (a ^ b) & kSign;
-  if (exponent_of(a) == kMaxExponent || exponent_of(b) == kMaxExponent) {
+  if (not_finite(a) || not_finite(b)) {
     if (is_nan(a)) return a | kQuiet;
     if (is_nan(b)) return b | kQuiet;
     if ((a & ~kSign) == 0 || (b & ~kSign) == 0) return kDefaultNaN;  // infinity times zero
