@@ -10,9 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
-#include <string>
 
 #include "extended_literal.h"
 #include "power.h"
@@ -80,11 +78,6 @@ TEST(PowerSweep, TwoFifthsToTheFifthIsTheSquare) {
 // ---------------------------------------------------------------------------------------------
 // Against powl
 
-bool long_sweeps() {
-  const char* value = std::getenv("SHELLWALL_LONG_SWEEPS");
-  return value != nullptr && std::string(value) == "1";
-}
-
 // The bound, in units of the last place of the extended format: powl itself is good to about one.
 constexpr double kBoundUlps = 2;
 
@@ -93,9 +86,8 @@ constexpr double kBoundUlps = 2;
 // own error; that powl is slow in software, and a tenth of the bases is enough to show it (as it is
 // on i386, under its emulator). Where long double is binary64 there is no reference of 64 bits,
 // and the sweeps skip.
-int base_count() {
-  int count = long_sweeps() ? 10'000'000 : 1'000'000;
-  return LDBL_MANT_DIG == 64 ? count / testing_support::kSweepDivisor : count / 10;
+std::uint64_t base_count() {
+  return testing_support::sweep_cases(1'000'000, LDBL_MANT_DIG == 64 ? testing_support::kSweepDivisor : 10);
 }
 
 // |pow(x, y) - powl(x, y)|, in units of the last place of powl's result rounded to 64 bits; the
@@ -108,7 +100,7 @@ struct Worst {
 Worst largest_difference(double y, std::uint64_t seed) {
   Bases bases(seed);
   Worst worst;
-  for (int i = base_count(); i > 0; --i) {
+  for (std::uint64_t i = base_count(); i > 0; --i) {
     double x = bases.next();
     long double got = as_long_double(fp::pow(x, y));
     long double library = std::pow(static_cast<long double>(x), static_cast<long double>(y));

@@ -1,7 +1,14 @@
-// How many cases a long seeded random sweep runs: all of them natively, a tenth in a cross build
-// (SHELLWALL_SWEEP_DIVISOR, set by tests/CMakeLists.txt), where the emulator makes each case ten
-// to fifty times as dear. The cases run are the first ones of the full sweep, with the same seeds.
+// What the long seeded random sweeps share: how many cases they run.
+//
+// A sweep of N cases runs all of them natively, a tenth under the sanitizers, and a tenth in a
+// cross build (SHELLWALL_SWEEP_DIVISOR, set by tests/CMakeLists.txt), where the emulator makes
+// each case ten to fifty times as dear; with SHELLWALL_LONG_SWEEPS=1 in the environment, ten times
+// as many. The cases run are the first ones of the full sweep, with the same seeds.
 #pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace testing_support {
 
@@ -10,5 +17,28 @@ constexpr int kSweepDivisor = SHELLWALL_SWEEP_DIVISOR;
 #else
 constexpr int kSweepDivisor = 1;
 #endif
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSanitizerDivisor = 10;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kSanitizerDivisor = 10;
+#else
+constexpr int kSanitizerDivisor = 1;
+#endif
+#else
+constexpr int kSanitizerDivisor = 1;
+#endif
+
+inline bool long_sweeps() {
+  const char* value = std::getenv("SHELLWALL_LONG_SWEEPS");
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+// The cases to run of a sweep of `full`; a sweep whose reference is itself slow on some targets
+// (a software powl) passes its own divisor for them in place of the emulator's.
+inline std::uint64_t sweep_cases(std::uint64_t full, int dear_divisor = kSweepDivisor) {
+  return full / kSanitizerDivisor / static_cast<std::uint64_t>(dear_divisor) * (long_sweeps() ? 10 : 1);
+}
 
 }  // namespace testing_support
