@@ -1,4 +1,5 @@
-// What the long seeded random sweeps share: how many cases they run.
+// What the long seeded random sweeps share: how many cases they run, and the digest that records
+// their results for the targets without a reference wide enough to check them.
 //
 // A sweep of N cases runs all of them natively, a tenth under the sanitizers, and a tenth in a
 // cross build (SHELLWALL_SWEEP_DIVISOR, set by tests/CMakeLists.txt), where the emulator makes
@@ -7,8 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "extended.h"
 
 namespace testing_support {
 
@@ -40,5 +45,30 @@ inline bool long_sweeps() {
 inline std::uint64_t sweep_cases(std::uint64_t full, int dear_divisor = kSweepDivisor) {
   return full / kSanitizerDivisor / static_cast<std::uint64_t>(dear_divisor) * (long_sweeps() ? 10 : 1);
 }
+
+// A 64-bit digest of a sequence of results: FNV-1a over the bytes of each word, least significant
+// first, so the same on every target whatever its byte order. A sweep whose results are checked
+// against a wide reference on x86-64 records their digest there; every target compares with it.
+class Digest {
+ public:
+  void add(std::uint64_t word) {
+    for (int i = 0; i < 8; ++i) {
+      hash_ = (hash_ ^ ((word >> (8 * i)) & 0xFF)) * kPrime;
+    }
+  }
+  void add(x87::Extended value) {
+    add(value.significand);
+    add(value.sign_exponent);
+  }
+  std::string hex() const {
+    char text[19];
+    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(hash_));
+    return text;
+  }
+
+ private:
+  static constexpr std::uint64_t kPrime = 0x100000001B3;
+  std::uint64_t hash_ = 0xCBF29CE484222325;
+};
 
 }  // namespace testing_support
