@@ -3,8 +3,8 @@
 // operands, one per rule, then seeded random sweeps over a mix of operand shapes.
 //
 // The sweeps take about 15 s in a release build (a tenth of the cases under the sanitizers and
-// under the emulator of a cross build for i386);
-// the long variant runs ten times as many:
+// under the emulator of a cross build for i386: sweep_share.h); the long variant runs ten times
+// as many:
 //   SHELLWALL_LONG_SWEEPS=1 build/tests/unit_tests --gtest_filter='ExtendedHardware*'
 // On processors without the unit (aarch64) the file is one skipped test.
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <iostream>
 #include <ostream>
 #include <random>
@@ -32,6 +31,7 @@
 
 namespace {
 
+using testing_support::sweep_cases;
 using x87::Exceptions;
 using x87::Extended;
 
@@ -998,27 +998,6 @@ Case load_case(Sampler& s, Op op) {
 // ---------------------------------------------------------------------------------------------
 // The sweeps
 
-bool long_sweeps() {
-  const char* value = std::getenv("SHELLWALL_LONG_SWEEPS");
-  return value != nullptr && std::string(value) == "1";
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::uint64_t kSanitizerDivisor = 10;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr std::uint64_t kSanitizerDivisor = 10;
-#else
-constexpr std::uint64_t kSanitizerDivisor = 1;
-#endif
-#else
-constexpr std::uint64_t kSanitizerDivisor = 1;
-#endif
-
-std::uint64_t sweep_count(std::uint64_t base) {
-  return base / kSanitizerDivisor / testing_support::kSweepDivisor * (long_sweeps() ? 10 : 1);
-}
-
 constexpr std::uint64_t kArithmeticCases = 10'000'000;
 constexpr std::uint64_t kOtherCases = 2'000'000;
 constexpr int kReportedMismatches = 10;
@@ -1089,7 +1068,7 @@ void sweep(const char* name, std::uint64_t seed, std::uint64_t count, Draw draw)
 }
 
 void sweep_binary(Op op, std::uint64_t seed) {
-  sweep(op_name(op), seed, sweep_count(kArithmeticCases), [op](Sampler& s) { return binary_case(s, op); });
+  sweep(op_name(op), seed, sweep_cases(kArithmeticCases), [op](Sampler& s) { return binary_case(s, op); });
 }
 
 TEST(ExtendedHardwareSweep, Add) { sweep_binary(Op::add, 0xADD); }
@@ -1097,34 +1076,34 @@ TEST(ExtendedHardwareSweep, Sub) { sweep_binary(Op::sub, 0x5AB); }
 TEST(ExtendedHardwareSweep, Mul) { sweep_binary(Op::mul, 0x3A1); }
 TEST(ExtendedHardwareSweep, Div) { sweep_binary(Op::div, 0xD1F); }
 
-TEST(ExtendedHardwareSweep, Sqrt) { sweep("sqrt", 0x5487, sweep_count(kOtherCases), sqrt_case); }
+TEST(ExtendedHardwareSweep, Sqrt) { sweep("sqrt", 0x5487, sweep_cases(kOtherCases), sqrt_case); }
 
-TEST(ExtendedHardwareSweep, Scale) { sweep("scale", 0x5CA1E, sweep_count(kOtherCases), scale_case); }
+TEST(ExtendedHardwareSweep, Scale) { sweep("scale", 0x5CA1E, sweep_cases(kOtherCases), scale_case); }
 TEST(ExtendedHardwareSweep, FromScaled) {
-  sweep("from_scaled", 0x5CA1ED, sweep_count(kOtherCases), from_scaled_case);
+  sweep("from_scaled", 0x5CA1ED, sweep_cases(kOtherCases), from_scaled_case);
 }
 
 TEST(ExtendedHardwareSweep, ToFloat) {
   for (Op op : {Op::to_float_nearest, Op::to_float_toward_zero}) {
-    sweep(op_name(op), 0xF10A7, sweep_count(kOtherCases), [op](Sampler& s) { return narrowing_case(s, op); });
+    sweep(op_name(op), 0xF10A7, sweep_cases(kOtherCases), [op](Sampler& s) { return narrowing_case(s, op); });
   }
 }
 
 TEST(ExtendedHardwareSweep, ToDouble) {
   for (Op op : {Op::to_double_nearest, Op::to_double_toward_zero}) {
-    sweep(op_name(op), 0xD0B1E, sweep_count(kOtherCases), [op](Sampler& s) { return narrowing_case(s, op); });
+    sweep(op_name(op), 0xD0B1E, sweep_cases(kOtherCases), [op](Sampler& s) { return narrowing_case(s, op); });
   }
 }
 
 TEST(ExtendedHardwareSweep, FromFloatDoubleAndInteger) {
   for (Op op : {Op::from_float, Op::from_double, Op::from_uint64}) {
-    sweep(op_name(op), 0x10AD, sweep_count(kOtherCases), [op](Sampler& s) { return load_case(s, op); });
+    sweep(op_name(op), 0x10AD, sweep_cases(kOtherCases), [op](Sampler& s) { return load_case(s, op); });
   }
 }
 
 TEST(ExtendedHardwareSweep, LessAndEqual) {
   for (Op op : {Op::less, Op::equal}) {
-    sweep(op_name(op), 0xC0DE, sweep_count(kOtherCases), [op](Sampler& s) { return comparison_case(s, op); });
+    sweep(op_name(op), 0xC0DE, sweep_cases(kOtherCases), [op](Sampler& s) { return comparison_case(s, op); });
   }
 }
 
