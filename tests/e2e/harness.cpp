@@ -98,11 +98,20 @@ std::string text(std::string_view written) { return on_terminal(written); }
 const char* const kInvalidHandleText = "Invalid handle";
 const char* const kDiskFullText = "Disk full";
 const bool kClosedDescriptorsStayClosed = false;
+const char* const kUsageFirstLine = "Usage: shellwall [/? | --help | --version]\n";
+const char* const kUsageEnd =
+    "  set 87=N         (cmd.exe)\n"
+    "  $env:87 = 'N'    (PowerShell)\n"
+    "See README.txt.\n";
+const bool kSlashAsksForUsage = true;
 #else
 std::string text(std::string_view written) { return std::string(written); }
 const char* const kInvalidHandleText = "Bad file descriptor";
 const char* const kDiskFullText = "No space left on device";
 const bool kClosedDescriptorsStayClosed = true;
+const char* const kUsageFirstLine = "Usage: shellwall [--help | --version]\n";
+const char* const kUsageEnd = "  env 87=N shellwall\nSee shellwall(1).\n";
+const bool kSlashAsksForUsage = false;
 #endif
 
 const char* const kStandardReport =

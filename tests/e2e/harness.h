@@ -51,6 +51,12 @@ extern const char* const kDiskFullText;       // a full device
 // numbers of the closed ones.
 extern const bool kClosedDescriptorsStayClosed;
 
+// The usage's platform lines: its first line, and its end (the ways to set "87" to N, where the
+// full description is); and whether "/?" asks for it, as it does of Windows programs.
+extern const char* const kUsageFirstLine;
+extern const char* const kUsageEnd;
+extern const bool kSlashAsksForUsage;
+
 // The text of a standard run up to the end of the report (prompt, four blocks, final line feed).
 extern const char* const kStandardReport;
 
