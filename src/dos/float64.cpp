@@ -202,8 +202,9 @@ double __divdf3(double a, double b) {  // NOLINT(bugprone-reserved-identifier)
 // the exponents' difference d, the bits shifted out kept in a third word (the half at its top, a
 // sticky bit at its bottom); the sum, or the difference (at most one bit to bring back up for
 // d >= 2, exact with a normalisation for d <= 1), rounds once to nearest, ties to even. For
-// d > 54, b is below a quarter of a's last place and the sum is a. Zeros, subnormals, infinities,
-// NaNs and subnormal differences go to float64_add_general with the operands as they came.
+// d > 54, b is below a quarter of a's last place and the sum is a; so it is for a zero b and a
+// finite a other than zero. Other zeros, subnormals, infinities, NaNs and subnormal differences go
+// to float64_add_general with the operands as they came.
 // __subdf3 negates b in its place on the stack (not a NaN, which keeps its sign) and adds.
 asm(R"(
         .section .text.__subdf3,"ax",@progbits
@@ -243,7 +244,7 @@ __adddf3:                               # a in EDX:EAX, b in ECX:EBX, |a| >= |b|
         xchgl   %esi, %edi
 1:      shrl    $20, %esi               # the exponents: a's in ESI, b's in EDI
         shrl    $20, %edi
-        jz      .Lgeneral
+        jz      .Lsmall
         cmpl    $0x7ff, %esi
         je      .Lgeneral
         movl    %esi, %ebp              # d
@@ -375,6 +376,18 @@ __adddf3:                               # a in EDX:EAX, b in ECX:EBX, |a| >= |b|
         popl    %ecx
         xorl    %edx, %edx
         jmp     .Ldone
+.Lsmall:                                # b zero: a + b is a, if a is finite and not zero
+        movl    %ecx, %ebp
+        andl    $0x7fffffff, %ebp
+        orl     %ebx, %ebp
+        jnz     .Lgeneral
+        cmpl    $0x7ff, %esi
+        je      .Lgeneral
+        movl    %edx, %ebp
+        andl    $0x7fffffff, %ebp
+        orl     %eax, %ebp
+        jnz     .Ldone
+        jmp     .Lgeneral
 .Lgeneral_pushed:
         popl    %ecx
 .Lgeneral:
