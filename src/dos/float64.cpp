@@ -1,10 +1,10 @@
 // Addition, subtraction, multiplication and division of binary64 for the DOS build, in place of
 // soft-fp's: the first three carry a run's arithmetic (the double-double kernels of the power
-// routine), so they take the short way, addition and subtraction of normal operands in 386 code
-// of their own (below), the rest on the bits with 64-bit integers; the division is small. Round to nearest,
-// ties to even; NaNs as the SSE unit gives them: the first NaN operand quieted, the default NaN
-// (negative, quiet) for an invalid operation. Built at -O2: the compiler's shift helpers must not
-// be called from here.
+// routine), so normal operands take a short way in 386 code (below), the rest the general routines
+// on the bits with 64-bit integers; the division is small. Round to nearest, ties to even; NaNs as the SSE
+// unit gives them: the first NaN operand quieted, the default NaN (negative, quiet) for an invalid operation.
+// Built at -Os, where the compiler shifts 64-bit integers inline: its shift helpers must not be called from
+// here.
 #include <bit>
 #include <cstdint>
 #include <utility>
@@ -184,9 +184,8 @@ extern "C" {
 // The general addition, for what __adddf3's short way leaves to it.
 u64 float64_add_general(u64 a, u64 b) { return add_bits(a, b); }
 
-double __muldf3(double a, double b) {  // NOLINT(bugprone-reserved-identifier)
-  return std::bit_cast<double>(mul_bits(std::bit_cast<u64>(a), std::bit_cast<u64>(b)));
-}
+// The general multiplication, for what __muldf3's short way leaves to it.
+u64 float64_mul_general(u64 a, u64 b) { return mul_bits(a, b); }
 
 double __divdf3(double a, double b) {  // NOLINT(bugprone-reserved-identifier)
   return std::bit_cast<double>(div_bits(std::bit_cast<u64>(a), std::bit_cast<u64>(b)));
@@ -206,6 +205,9 @@ double __divdf3(double a, double b) {  // NOLINT(bugprone-reserved-identifier)
 // finite a other than zero. Other zeros, subnormals, infinities, NaNs and subnormal differences go
 // to float64_add_general with the operands as they came.
 // __subdf3 negates b in its place on the stack (not a NaN, which keeps its sign) and adds.
+// __muldf3 takes normal operands whose product's exponent is normal or beyond (an infinity): the
+// 106-bit product of the significands from four 32-by-32-bit products, its top 53 bits and the
+// rest word below them rounded as the sum is; the rest to float64_mul_general.
 asm(R"(
         .section .text.__subdf3,"ax",@progbits
         .globl  __subdf3
@@ -396,4 +398,76 @@ __adddf3:                               # a in EDX:EAX, b in ECX:EBX, |a| >= |b|
         popl    %esi
         popl    %ebx
         jmp     float64_add_general
+
+        .section .text.__muldf3,"ax",@progbits
+        .globl  __muldf3
+__muldf3:                               # both normal, the product's exponent from 1 up
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushl   %ebp
+        movl    24(%esp), %esi
+        shrl    $20, %esi
+        andl    $0x7ff, %esi
+        jz      .Lmul_general
+        cmpl    $0x7ff, %esi
+        je      .Lmul_general
+        movl    32(%esp), %edi
+        shrl    $20, %edi
+        andl    $0x7ff, %edi
+        jz      .Lmul_general
+        cmpl    $0x7ff, %edi
+        je      .Lmul_general
+        leal    -1023(%esi,%edi), %esi  # the exponent of a product below 2^105
+        cmpl    $1, %esi
+        jl      .Lmul_general
+        movl    24(%esp), %edx
+        movl    32(%esp), %ecx
+        movl    %edx, %edi
+        xorl    %ecx, %edi
+        pushl   %edi                    # the sign of the product
+        andl    $0xfffff, %edx          # the high words of the significands, in place
+        orl     $0x100000, %edx
+        movl    %edx, 28(%esp)
+        andl    $0xfffff, %ecx
+        orl     $0x100000, %ecx
+        movl    %ecx, 36(%esp)
+        movl    24(%esp), %eax          # the 106-bit product in EDX:EDI:ECX:EBX
+        mull    32(%esp)
+        movl    %eax, %ebx
+        movl    %edx, %ecx
+        movl    24(%esp), %eax
+        mull    36(%esp)
+        addl    %eax, %ecx
+        adcl    $0, %edx
+        movl    %edx, %edi
+        movl    28(%esp), %eax
+        mull    32(%esp)
+        addl    %eax, %ecx
+        adcl    %edx, %edi
+        movl    28(%esp), %eax
+        mull    36(%esp)
+        addl    %eax, %edi
+        adcl    $0, %edx
+        cmpl    $0x200, %edx            # from 2^105 up: 53 bits beyond the result's last place
+        jae     1f
+        shldl   $12, %edi, %edx
+        shldl   $12, %ecx, %edi
+        shll    $12, %ecx
+        jmp     2f
+1:      shldl   $11, %edi, %edx
+        shldl   $11, %ecx, %edi
+        shll    $11, %ecx
+        incl    %esi
+2:      negl    %ebx                    # the lowest word as a sticky bit of the rest word
+        adcl    $0, %ecx
+        movl    %edi, %eax
+        movl    %ecx, %edi
+        jmp     .Lround
+.Lmul_general:
+        popl    %ebp
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        jmp     float64_mul_general
 )");
