@@ -4,7 +4,7 @@
 #   cmake --preset dos && cmake --build --preset dos
 #
 # clang emits 386 code for a 16-bit segment (-m16); every float and double operation becomes a
-# call of a soft-float routine (src/dos/: binary64 +, * and / of its own, the rest libgcc's
+# call of a soft-float routine (src/dos/: binary64 +, -, * and / of its own, the rest libgcc's
 # soft-fp), so that no x87 instruction runs.
 # The program has a small runtime of its own in src/dos/ (start-up, memory and string functions,
 # getenv, errno, the few maths functions, the 64-bit integer helpers): it links against no C or

@@ -1,5 +1,6 @@
 #include "ddmath.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cstdint>
@@ -21,7 +22,6 @@ constexpr double kInvLn2 = 0x1.71547652b82fep+0;  // 1 / ln 2 rounded; it only p
 constexpr double kSqrt2 = 0x1.6a09e667f3bcdp+0;   // sqrt(2) rounded up
 // Adding and subtracting 1.5 * 2^52 rounds a value below 2^51 to the nearest integer.
 constexpr double kRoundToInteger = 0x1.8p52;
-constexpr double kSplitter = 0x1p27 + 1;  // Dekker's split into two 26-bit halves
 
 // --- Error-free transformations and double-double operations ---------------------------------
 
@@ -39,20 +39,52 @@ DoubleDouble two_sum(double a, double b) {
   return {sum, (a - a_part) + (b - b_part)};
 }
 
-// a = hi + lo with hi and lo of at most 26 significant bits each (no overflow below 2^995).
-DoubleDouble split(double a) {
-  double scaled = kSplitter * a;
-  double hi = scaled - (scaled - a);
-  return {hi, a - hi};
+// The integer significand of a finite nonzero binary64 as it stands, its leading bit at 52 (a
+// subnormal's shifted up), and the biased exponent that goes with it: bits = m 2^(exponent - 1075).
+std::uint64_t significand(std::uint64_t bits, int& exponent) {
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
+  exponent = static_cast<int>(bits >> 52) & 0x7FF;
+  std::uint64_t m = bits & kFraction;
+  if (exponent != 0) return m | (kFraction + 1);
+  int shift = std::countl_zero(m) - 11;
+  exponent = 1 - shift;
+  return m << shift;
 }
 
-// a * b exactly (Dekker), unless the product's error term underflows.
+// a * b exactly, for a product zero or in [2^-969, 2^1023]: the product rounded, and the rest,
+// which binary64 then holds exactly. With a = ma 2^ea, b = mb 2^eb and the rounded product
+// mh 2^(ea + eb + s) (significands of 53 bits), the rest is (ma mb - mh 2^s) 2^(ea + eb), at most
+// half a unit of the product: |ma mb - mh 2^s| <= 2^52, so the low 64 bits of the two integer
+// products give it exactly. The same two values as Dekker's splitting, which is exact there too;
+// an exact product's rest is +0. Below that range, where the rest underflows (and Dekker's is not
+// exact either), and for a product that is not normal, the rest is +0. The kernels stay far inside:
+// their products are zero or from about 2^-170 (s z / 3 in ln x of x next to 1) up to 2^11, and
+// pow's y ln x has y one of the program's constants (2^-900 < |y| < 2^900 at most).
 DoubleDouble two_prod(double a, double b) {
+  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
   double product = a * b;
-  DoubleDouble x = split(a);
-  DoubleDouble y = split(b);
-  double error = ((x.hi * y.hi - product) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo;
-  return {product, error};
+  auto product_bits = std::bit_cast<std::uint64_t>(product);
+  int product_exponent = static_cast<int>(product_bits >> 52) & 0x7FF;
+  if (product_exponent == 0 || product_exponent == 0x7FF) return {product, 0};
+  int a_exponent = 0;
+  int b_exponent = 0;
+  std::uint64_t exact = significand(std::bit_cast<std::uint64_t>(a), a_exponent) *
+                        significand(std::bit_cast<std::uint64_t>(b), b_exponent);  // the low 64 bits
+  // mh 2^s, s = 52, 53 or 54 (after a carry): only mh's low 12 bits reach the low 64 bits.
+  std::uint64_t rounded = product_bits << (product_exponent - a_exponent - b_exponent + 1075);
+  auto rest = static_cast<std::int64_t>(exact - rounded);
+  if (rest == 0) return {product, 0};
+  std::uint64_t sign = (product_bits ^ (rest < 0 ? kSign : 0)) & kSign;
+  std::uint64_t magnitude =
+      rest < 0 ? 0 - static_cast<std::uint64_t>(rest) : static_cast<std::uint64_t>(rest);
+  // rest = magnitude 2^(ea + eb) = magnitude 2^(scale - 1074): normalised, its leading bit to 52,
+  // as far as the exponent field allows, and with the exponent field less one (the leading bit
+  // adds the one, a subnormal has none).
+  int scale = a_exponent + b_exponent - 1076;
+  if (scale < 0) return {product, 0};  // the rest underflows: a product below 2^-969
+  int normalise = std::min(std::countl_zero(magnitude) - 11, scale);
+  auto bits = sign | ((static_cast<std::uint64_t>(scale - normalise) << 52) + (magnitude << normalise));
+  return {product, std::bit_cast<double>(bits)};
 }
 
 // a + b with a relative error of a few 2^-106 whatever the signs.

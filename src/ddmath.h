@@ -8,7 +8,8 @@
 //
 // Error bounds (for the arguments stated; nothing is checked):
 //   mul(a, b)  the product a * b, relative error below 2^-104, for |a| and |b.hi| below 2^995 and
-//              |a * b.hi| zero or in [2^-969, 2^1023] (so that the exact product splits).
+//              |a * b.hi| zero or in [2^-969, 2^1023] (so that the rest of the exact product
+//              is a binary64).
 //   log(x)     ln x for a finite positive normal x, relative error below 2^-100, near x = 1 too
 //              where ln x is tiny (so the absolute error is below 2^-100 * max(1, |ln x|)); ln 1
 //              is exactly +0.

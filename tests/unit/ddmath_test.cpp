@@ -336,10 +336,72 @@ const ProductCase kProductCases[] = {
 INSTANTIATE_TEST_SUITE_P(Kernels, DoubleDoubleProduct, testing::ValuesIn(kProductCases),
                          [](const testing::TestParamInfo<ProductCase>& info) { return info.param.rule; });
 
+constexpr int kSweepSize = 400000 / testing_support::kSweepDivisor;
+
+// -------------------------------------------------------------------------------------------------
+// The exact product a * b = hi + lo, seen through mul(a, {b, 0})
+
+// Dekker's product from 26-bit halves: exact when no partial product underflows or overflows.
+DoubleDouble dekker_product(double a, double b) {
+  auto split = [](double x) {
+    double scaled = (0x1p27 + 1) * x;
+    double hi = scaled - (scaled - x);
+    return DoubleDouble{hi, x - hi};
+  };
+  double product = a * b;
+  DoubleDouble x = split(a);
+  DoubleDouble y = split(b);
+  return {product, ((x.hi * y.hi - product) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
+}
+
+// mul(a, {b, 0}) with Dekker's product: the product's two parts, but for the sign of a zero.
+void expect_dekkers_bits(double a, double b) {
+  DoubleDouble got = dd::mul(a, {b, 0});
+  DoubleDouble product = dekker_product(a, b);
+  double low = product.lo + a * 0.0;
+  double sum = product.hi + low;
+  DoubleDouble want{sum, low - (sum - product.hi)};
+  ASSERT_EQ(std::bit_cast<std::uint64_t>(got.hi), std::bit_cast<std::uint64_t>(want.hi))
+      << std::hexfloat << a << " * " << b;
+  ASSERT_EQ(std::bit_cast<std::uint64_t>(got.lo), std::bit_cast<std::uint64_t>(want.lo))
+      << std::hexfloat << a << " * " << b << ": " << got.lo << ", Dekker's " << want.lo;
+}
+
+TEST(DoubleDoubleExactProduct, GivesDekkersBitsAtTheEdges) {
+  const struct {
+    double a, b;
+  } cases[] = {
+      {1, 1},                                            // exact: lo +0
+      {-0.0, 3},                                         // a zero's sign in hi, lo +0
+      {0.0, -3},                                         //
+      {-0x1.8p1, -0x1.0000000000001p0},                  // a tie rounded up to even: lo < 0
+      {0x1.8p1, 0x1.0000000000003p0},                    // a tie rounded down to even: lo > 0
+      {0x1.fffffffffffffp0, 0x1.fffffffffffffp0},        // the largest significands
+      {0x1.6a09e667f3bccp0, 0x1.6a09e667f3bccp0},        // just below 2: the product's exponent from a's
+      {0x1.6a09e667f3bcdp0, -0x1.6a09e667f3bcdp0},       // just above 2
+      {0x1.0000000000001p0, 0x1.fffffffffffffp-1},       // a rest of 2^-53 - 2^-105
+      {0x0.0000000000003p-1022, 0x1.0000000000001p994},  // a subnormal factor
+      {0x1.23456789abcdep-500, 0x1.fedcba9876543p-468},  // the rest near the smallest normal
+      {0x1.23456789abcdep500, 0x1.fedcba9876543p494},    // near the largest product
+  };
+  for (const auto& c : cases) expect_dekkers_bits(c.a, c.b);
+}
+
+// Factors log-uniform from 2^-480 to 2^480, every third one with a short significand (so that
+// products are exact or ties), with either sign.
+TEST(DoubleDoubleExactProduct, GivesDekkersBitsOverTheRange) {
+  std::mt19937_64 generator(20261224);
+  auto factor = [&](int i) {
+    std::uint64_t fraction = generator() >> 12;
+    if (i % 3 == 0) fraction &= ~((std::uint64_t{1} << (generator() % 52)) - 1);
+    std::uint64_t exponent = 1023 - 480 + generator() % 961;
+    return std::bit_cast<double>((generator() & 1) << 63 | exponent << 52 | fraction);
+  };
+  for (int i = 0; i < kSweepSize; ++i) expect_dekkers_bits(factor(i), factor(i + 1));
+}
+
 // -------------------------------------------------------------------------------------------------
 // Seeded sweeps over the whole range
-
-constexpr int kSweepSize = 400000 / testing_support::kSweepDivisor;
 
 // Every fourth argument lies near 1, within 2^-60 .. 1 of it; the others are uniform in the bits
 // of the normal doubles, so log-uniform from the smallest to the largest.
