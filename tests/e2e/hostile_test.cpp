@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "bulk_input.h"
 #include "harness.h"
 #include "pipe_support.h"
 
@@ -131,17 +132,8 @@ struct BadInput {
 
 void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 
-std::string bytes_from(int first, int last) {
-  std::string all;
-  for (int b = first; b <= last; ++b) all += static_cast<char>(b);
-  return all;
-}
-
-std::string several_mib(const std::string& pattern) {
-  std::string all;
-  while (all.size() < std::size_t{4} * 1024 * 1024) all += pattern;
-  return all;
-}
+using e2e::bytes_from;
+using e2e::several_mib;
 
 constexpr std::size_t kMillion = 1000000;
 const std::string kTyped = "2.1 500 0.3 1\n";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bulk_input.h"
 #include "dosbox.h"
 #include "reference.h"
 
@@ -139,17 +140,8 @@ TEST(DosPipes, Dialogues) {
   expect_linux_bytes(cases);
 }
 
-std::string bytes_from(int first, int last) {
-  std::string all;
-  for (int b = first; b <= last; ++b) all += static_cast<char>(b);
-  return all;
-}
-
-std::string several_mib(const std::string& pattern) {
-  std::string all;
-  while (all.size() < std::size_t{4} * 1024 * 1024) all += pattern;
-  return all;
-}
+using e2e::bytes_from;
+using e2e::several_mib;
 
 // Input of any size and any bytes, read through the DOS handle in blocks.
 TEST(DosPipes, HostileInput) {
