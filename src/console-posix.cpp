@@ -1,15 +1,15 @@
 // The console on POSIX: descriptors 0, 1 and 2, and termios for the terminal.
 //
 // On a terminal the program reads the keyboard itself. From its first read of the terminal to its
-// end the terminal stays in the keystroke read's raw mode, and read_input() edits the typed line
-// as the terminal's canonical mode would: it echoes, erases, ends the line at Enter and sends the
-// signal keys' signals. So a key typed ahead (a paste, a fast hand) is taken by whatever reads
+// end the terminal stays in the keystroke read's raw mode, and the line editor (line_editor.h)
+// decodes the keys and edits the typed line as the terminal's canonical mode would, following the
+// terminal's settings as the program found them: it echoes, erases, ends the line at Enter and
+// sends the signal keys' signals. So a key typed ahead (a paste, a fast hand) is taken by whatever reads
 // next and shown where that read shows it. Switching modes between the reads would not do: the
 // bytes that arrived raw would reach the line read unechoed, with Enter left a carriage return.
 //
-// The terminal is read one byte at a time. A byte that a read looks at but does not use (what
-// follows a lone Esc or a UTF-8 lead byte) waits in the lookahead, and every read takes the
-// lookahead first; what no read asks for stays with the terminal for the program that runs next.
+// The terminal is read one byte at a time, so that what no read asks for stays with the terminal
+// for the program that runs next.
 //
 // The terminal's settings are put back on every way out: the normal end (atexit), abnormal_end(),
 // and every signal whose default action ends or stops the process. Its handler puts the settings
@@ -18,6 +18,8 @@
 // The handler does the work itself, so that no signal waits for a read: the process may be busy
 // or blocked in a write when it comes.
 #include "console.h"
+
+#include "line_editor.h"
 
 #include <cerrno>
 #include <csignal>
@@ -32,14 +34,6 @@
 namespace console {
 namespace {
 
-constexpr int kEscape = 27;
-constexpr int kDelete = 127;
-constexpr int kTimedOut = -2;
-constexpr int kForever = -1;
-
-// A lone Esc is told from the start of a key's escape sequence by this pause.
-constexpr int kSequencePauseMs = 50;
-
 bool out_console = false;
 bool err_console = false;
 
@@ -53,6 +47,73 @@ int write_all(int fd, const char* text, std::size_t length) {
     length -= static_cast<std::size_t>(written);
   }
   return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The terminal as the line editor's port.
+
+// One byte within timeout_ms (kForever: no limit): 0 to 255, kTimedOut, or kEnd when the
+// terminal has hung up or cannot be read.
+int wait_byte(int timeout_ms) {
+  for (;;) {
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    int n = ::poll(&ready, 1, timeout_ms);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return line_editor::kEnd;
+    if (n == 0) return line_editor::kTimedOut;
+    unsigned char c = 0;
+    ssize_t got = ::read(STDIN_FILENO, &c, 1);
+    if (got == 1) return c;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return line_editor::kEnd;
+  }
+}
+
+int echo_fd = -1;  // the terminal, open for writing
+
+class TerminalPort final : public line_editor::Port {
+ public:
+  int byte(int timeout_ms) override { return wait_byte(timeout_ms); }
+  void echo(const char* text, std::size_t length) override {
+    if (echo_fd >= 0) write_all(echo_fd, text, length);
+  }
+  void discard_input() override { tcflush(STDIN_FILENO, TCIFLUSH); }
+  // As the terminal does: to the foreground process group, this program's as it reads the
+  // terminal.
+  void signal_key(line_editor::SignalKey key) override {
+    switch (key) {
+      case line_editor::SignalKey::interrupt: ::kill(0, SIGINT); break;
+      case line_editor::SignalKey::quit: ::kill(0, SIGQUIT); break;
+      case line_editor::SignalKey::suspend: ::kill(0, SIGTSTP); break;
+    }
+  }
+};
+
+TerminalPort terminal_port;
+line_editor::Editor editor(terminal_port);
+
+// What the editor follows of the terminal's settings, as the program found them.
+line_editor::Settings editor_settings(const termios& mode) {
+  auto key = [&mode](int which) {
+    cc_t c = mode.c_cc[which];
+    return c == _POSIX_VDISABLE ? line_editor::kDisabled : int{c};
+  };
+  line_editor::Settings settings;
+  settings.erase = key(VERASE);
+  settings.kill = key(VKILL);
+  settings.word_erase = key(VWERASE);
+  settings.end_of_input = key(VEOF);
+  settings.interrupt = key(VINTR);
+  settings.quit = key(VQUIT);
+  settings.suspend = key(VSUSP);
+  settings.start = key(VSTART);
+  settings.stop = key(VSTOP);
+  settings.echo = (mode.c_lflag & ECHO) != 0;
+  settings.signal_keys = (mode.c_lflag & ISIG) != 0;
+  settings.flow_control = (mode.c_iflag & IXON) != 0;
+  settings.keep_input_on_signal = (mode.c_lflag & NOFLSH) != 0;
+  settings.utf8 = (mode.c_iflag & IUTF8) != 0;
+  return settings;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -102,7 +163,6 @@ termios saved_mode{};  // as the program found the terminal
 termios raw_mode{};
 volatile std::sig_atomic_t raw_active = 0;
 struct sigaction previous_actions[NSIG];
-int echo_fd = -1;  // the terminal, open for writing
 
 // The handler of the ending signals: the settings put back, then the signal with its default
 // action. Only async-signal-safe calls.
@@ -157,6 +217,7 @@ bool make_raw_for_the_run() {
   raw_mode = saved_mode;
   make_raw(raw_mode);
   echo_fd = open_echo();
+  editor.set_settings(editor_settings(saved_mode));
 
   sigset_t blocked = ending_signals(), old_mask;
   sigprocmask(SIG_BLOCK, &blocked, &old_mask);
@@ -179,255 +240,6 @@ bool reading_terminal() {
   return input_kind == Input::terminal;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Bytes of the terminal.
-
-int lookahead = kNoKey;  // a byte looked at and not used: the next read begins with it
-
-// One byte within timeout_ms (kForever: no limit): 0 to 255, kTimedOut, or kNoKey when the
-// terminal has hung up or cannot be read.
-int wait_byte(int timeout_ms) {
-  for (;;) {
-    pollfd ready{STDIN_FILENO, POLLIN, 0};
-    int n = ::poll(&ready, 1, timeout_ms);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return kNoKey;
-    if (n == 0) return kTimedOut;
-    unsigned char c = 0;
-    ssize_t got = ::read(STDIN_FILENO, &c, 1);
-    if (got == 1) return c;
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    return kNoKey;
-  }
-}
-
-int peek_byte(int timeout_ms) {
-  if (lookahead < 0) {
-    int b = wait_byte(timeout_ms);
-    if (b < 0) return b;
-    lookahead = b;
-  }
-  return lookahead;
-}
-
-int take_byte(int timeout_ms) {
-  int b = peek_byte(timeout_ms);
-  lookahead = kNoKey;
-  return b;
-}
-
-// Takes the next byte when it follows within the pause and is one that is wanted.
-bool take_if(bool (*wanted)(int)) {
-  int b = peek_byte(kSequencePauseMs);
-  if (b < 0 || !wanted(b)) return false;
-  lookahead = kNoKey;
-  return true;
-}
-
-bool is_utf8_continuation(int b) { return b >= 0x80 && b <= 0xBF; }
-bool is_parameter_byte(int b) { return b >= 0x20 && b <= 0x3F; }
-bool is_final_byte(int b) { return b >= 0x40 && b <= 0x7E; }
-bool is_left_bracket(int b) { return b == '['; }
-
-int utf8_tail_length(int lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 1;
-  if (lead >= 0xE0 && lead <= 0xEF) return 2;
-  if (lead >= 0xF0 && lead <= 0xF4) return 3;
-  return 0;
-}
-
-// The continuation bytes of a character; a byte that cannot continue it is the next key.
-void skip_continuations(int lead) {
-  for (int tail = utf8_tail_length(lead); tail > 0 && take_if(is_utf8_continuation); --tail) {
-  }
-}
-
-// After an Esc: what follows at once is a key's escape sequence, or the key pressed with Alt,
-// and is consumed. False when nothing follows within the pause: the Esc key alone.
-bool skip_escape_sequence() {
-  int next = peek_byte(kSequencePauseMs);
-  if (next < 0) return false;
-  lookahead = kNoKey;
-  if (next == '[') {
-    take_if(is_left_bracket);  // Linux console F1..F5: ESC [ [ A
-    while (take_if(is_parameter_byte)) {
-    }
-    take_if(is_final_byte);
-  } else if (next == 'O') {
-    take_if(is_final_byte);
-  } else {
-    skip_continuations(next);
-  }
-  return true;
-}
-
-int read_key() {
-  int c = take_byte(kForever);
-  if (c < 0) return kNoKey;
-  if (c == kEscape) return skip_escape_sequence() ? 0 : kEscape;  // a key without a character: 0
-  skip_continuations(c);
-  return c;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The typed line.
-
-int column = 0;  // of the terminal's cursor, as far as the program's own output tells
-
-int column_after(int at, const char* text, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\n' || c == '\r') {
-      at = 0;
-    } else if (c == '\t') {
-      at = (at | 7) + 1;
-    } else if (c == '\b') {
-      at -= at > 0 ? 1 : 0;
-    } else if (c >= 0x20 && c != kDelete && !is_utf8_continuation(c)) {
-      ++at;
-    }
-  }
-  return at;
-}
-
-void show(const char* text, std::size_t length) {
-  if ((saved_mode.c_lflag & ECHO) == 0 || echo_fd < 0) return;
-  write_all(echo_fd, text, length);
-  column = column_after(column, text, length);
-}
-
-// How a typed byte is shown: a control character as ^X, any other byte as it is.
-struct Shown {
-  char text[2];
-  std::size_t length;
-};
-
-Shown shown_form(unsigned char c) {
-  if ((c < 0x20 && c != '\t') || c == kDelete) return {{'^', static_cast<char>(c ^ 0x40)}, 2};
-  return {{static_cast<char>(c), 0}, 1};
-}
-
-void show_typed(unsigned char c) {
-  Shown form = shown_form(c);
-  show(form.text, form.length);
-}
-
-class LineEditor {
- public:
-  LineEditor(unsigned char* line, std::size_t capacity) : line_(line), capacity_(capacity) {}
-
-  // The line up to Enter, with a line feed; up to the end-of-input key, without one (nothing on
-  // an empty line: the end of the input).
-  std::size_t edit();
-
- private:
-  bool is_key(int c, int which) const {
-    cc_t key = saved_mode.c_cc[which];
-    return key != _POSIX_VDISABLE && c == key;
-  }
-  int signal_of(int c) const;
-  bool is_flow_control(int c) const {
-    return (saved_mode.c_iflag & IXON) != 0 && (is_key(c, VSTART) || is_key(c, VSTOP));
-  }
-  int column_at(std::size_t count) const;
-  void erase_character();
-  void erase_word();
-  void send_signal(int c, int signo);
-  void insert(int c);
-
-  unsigned char* line_;
-  std::size_t capacity_;
-  std::size_t length_ = 0;
-  int start_column_ = column;
-};
-
-std::size_t LineEditor::edit() {
-  for (;;) {
-    int c = take_byte(kForever);
-    if (c < 0) return length_;                             // hung up: what was typed, then the end
-    if (c == kEscape && skip_escape_sequence()) continue;  // a cursor or function key edits nothing
-    if (c == '\r' || c == '\n') {
-      line_[length_++] = '\n';
-      show("\n", 1);
-      return length_;
-    }
-    if (is_key(c, VEOF)) return length_;
-    if (int signo = signal_of(c); signo != 0) {
-      send_signal(c, signo);
-    } else if (c == kDelete || c == '\b' || is_key(c, VERASE)) {
-      erase_character();
-    } else if (is_key(c, VKILL)) {
-      while (length_ > 0) erase_character();
-    } else if (is_key(c, VWERASE)) {
-      erase_word();
-    } else if (!is_flow_control(c)) {
-      insert(c);
-    }
-  }
-}
-
-int LineEditor::signal_of(int c) const {
-  if ((saved_mode.c_lflag & ISIG) == 0) return 0;
-  if (is_key(c, VINTR)) return SIGINT;
-  if (is_key(c, VQUIT)) return SIGQUIT;
-  if (is_key(c, VSUSP)) return SIGTSTP;
-  return 0;
-}
-
-// The column at which the first count bytes of the line end on the screen.
-int LineEditor::column_at(std::size_t count) const {
-  int at = start_column_;
-  for (std::size_t i = 0; i < count; ++i) {
-    Shown form = shown_form(line_[i]);
-    at = column_after(at, form.text, form.length);
-  }
-  return at;
-}
-
-// The last character, with the bytes of a UTF-8 character, off the line and off the screen.
-void LineEditor::erase_character() {
-  if (length_ == 0) return;
-  std::size_t from = length_ - 1;
-  while (from > 0 && is_utf8_continuation(line_[from])) --from;
-  const bool tab = line_[from] == '\t';
-  for (int width = column_at(length_) - column_at(from); width > 0; --width) {
-    if (tab) {
-      show("\b", 1);
-    } else {
-      show("\b \b", 3);
-    }
-  }
-  length_ = from;
-}
-
-void LineEditor::erase_word() {
-  auto blank = [this] { return line_[length_ - 1] == ' ' || line_[length_ - 1] == '\t'; };
-  while (length_ > 0 && blank()) erase_character();
-  while (length_ > 0 && !blank()) erase_character();
-}
-
-// As the terminal does: the key shown, the typed input dropped, the signal to the foreground
-// process group (this program's, as it reads the terminal). A stop comes back here.
-void LineEditor::send_signal(int c, int signo) {
-  show_typed(static_cast<unsigned char>(c));
-  if ((saved_mode.c_lflag & NOFLSH) == 0) {
-    length_ = 0;
-    lookahead = kNoKey;
-    tcflush(STDIN_FILENO, TCIFLUSH);
-  }
-  ::kill(0, signo);
-}
-
-// One byte more, while one is left for the line end; the bell when the line is full.
-void LineEditor::insert(int c) {
-  if (length_ + 1 >= capacity_) {
-    show("\a", 1);
-    return;
-  }
-  line_[length_++] = static_cast<unsigned char>(c);
-  show_typed(static_cast<unsigned char>(c));
-}
-
 }  // namespace
 
 void start() {
@@ -441,7 +253,7 @@ bool out_is_console() { return out_console; }
 
 int write(Handle handle, const char* text, std::size_t length) {
   bool out = handle == Handle::out;
-  if (out ? out_console : err_console) column = column_after(column, text, length);
+  if (out ? out_console : err_console) editor.note_output(text, length);
   return write_all(out ? STDOUT_FILENO : STDERR_FILENO, text, length);
 }
 
@@ -451,7 +263,7 @@ bool reader_gone(int error) { return error == EPIPE; }
 
 std::size_t read_input(unsigned char* buffer, std::size_t capacity) {
   if (capacity == 0) return 0;
-  if (reading_terminal()) return LineEditor(buffer, capacity).edit();
+  if (reading_terminal()) return editor.read_line(buffer, capacity);
   for (;;) {
     ssize_t got = ::read(STDIN_FILENO, buffer, capacity);
     if (got < 0 && errno == EINTR) continue;
@@ -474,7 +286,10 @@ void abnormal_end() {
 }
 
 int getch() {
-  if (reading_terminal()) return read_key();
+  if (reading_terminal()) {
+    int key = editor.read_key();
+    return key < 0 ? kNoKey : key;
+  }
   for (;;) {
     unsigned char c = 0;
     ssize_t got = ::read(STDIN_FILENO, &c, 1);

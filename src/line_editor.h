@@ -1,0 +1,115 @@
+// The keyboard of a terminal that the program reads raw: the keystroke read's decoding of keys and
+// the editing of a typed line, as a terminal's canonical mode would do it. Platform-neutral: the
+// platform gives a Port (the terminal's bytes, the echo, what a signal key does) and the Settings
+// of its terminal; the editor knows nothing else of it.
+//
+// The port
+//   byte(timeout_ms) gives the next byte the terminal sends, 0 to 255, waiting at most timeout_ms
+//   (kForever: without a limit); kTimedOut when none came in time, kEnd when the terminal has
+//   ended or cannot be read (the read under way then ends; the next read asks the port again).
+//   The wait may be a real one (poll on POSIX) or a suspension of the program until the page's
+//   terminal hands over data (a browser, where a key's whole sequence or a whole paste arrives in
+//   one piece); the editor needs only that a byte already sent is given without waiting.
+//   echo() writes bytes to the screen. discard_input() drops what the terminal holds unread.
+//   signal_key() is called when a signal key is typed into a line: the platform decides what it
+//   does (POSIX sends the signal to the foreground process group); when it returns, editing goes
+//   on.
+//
+// The editor
+//   read_key() is the keystroke read: one key, unechoed, 0 to 255, or kEnd. A key that sends an
+//   escape sequence (cursor, function and Alt keys) gives 0 and is consumed whole; Esc alone
+//   (nothing more within kSequencePauseMs) gives 27; a UTF-8 character gives its lead byte and is
+//   consumed whole. No key is special.
+//
+//   read_line() edits one typed line into line[0, capacity) and returns its length: up to Enter,
+//   delivered with a line feed; up to the end-of-input key, without one (0 on an empty line: the
+//   end of the input); or what was typed when the terminal ends. The line is echoed (a control
+//   character as ^X) when the settings say so, and edited by the erase (and Delete and Backspace
+//   always), kill and word-erase keys; the signal keys go to signal_key() with the line dropped
+//   (unless the settings keep it); the flow-control keys are no input when the settings take
+//   them; a key's escape sequence edits nothing. The line holds at most capacity - 1 bytes and the
+//   line end; a byte beyond that rings the bell and is dropped.
+//
+//   Both reads take the bytes in the order they came: a byte one read looked at and did not use
+//   is the first byte of the next read, and what no read asks for stays with the port.
+//
+//   note_output() tells the editor what the program itself wrote to the screen, so that it knows
+//   the column a line starts at (for the width of an erased tab).
+#pragma once
+
+#include <cstddef>
+
+namespace line_editor {
+
+constexpr int kEnd = -1;
+constexpr int kTimedOut = -2;
+constexpr int kForever = -1;
+constexpr int kDisabled = -1;  // a key setting that no key matches
+
+// A lone Esc is told from the start of a key's escape sequence by this pause.
+constexpr int kSequencePauseMs = 50;
+
+enum class SignalKey { interrupt, quit, suspend };
+
+// The terminal's settings that the editor follows. The defaults are a UTF-8 terminal's usual keys
+// without flow control, as a terminal in a web page has them.
+struct Settings {
+  int erase = 127;       // Delete and Backspace erase as well
+  int kill = 21;         // Ctrl-U
+  int word_erase = 23;   // Ctrl-W
+  int end_of_input = 4;  // Ctrl-D
+  int interrupt = 3;     // Ctrl-C
+  int quit = 28;         // Ctrl-Backslash
+  int suspend = 26;      // Ctrl-Z
+  int start = 17;        // Ctrl-Q
+  int stop = 19;         // Ctrl-S
+  bool echo = true;
+  bool signal_keys = true;            // the interrupt, quit and suspend keys are signal keys
+  bool flow_control = false;          // the start and stop keys are no input
+  bool keep_input_on_signal = false;  // a signal key leaves the line and the unread input
+  bool utf8 = true;                   // a character is a UTF-8 sequence, else one byte
+};
+
+class Port {
+ public:
+  virtual int byte(int timeout_ms) = 0;
+  virtual void echo(const char* text, std::size_t length) = 0;
+  virtual void discard_input() = 0;
+  virtual void signal_key(SignalKey key) = 0;
+
+ protected:
+  Port() = default;
+  Port(const Port&) = default;
+  Port& operator=(const Port&) = default;
+  ~Port() = default;
+};
+
+class Editor {
+ public:
+  explicit Editor(Port& port, const Settings& settings = {}) : port_(port), settings_(settings) {}
+
+  void set_settings(const Settings& settings) { settings_ = settings; }
+  const Settings& settings() const { return settings_; }
+
+  int read_key();
+  std::size_t read_line(unsigned char* line, std::size_t capacity);
+  void note_output(const char* text, std::size_t length);
+
+ private:
+  friend class LineEdit;
+
+  int peek_byte(int timeout_ms);
+  int take_byte(int timeout_ms);
+  bool take_if(bool (*wanted)(int));
+  void skip_continuations(int lead);
+  bool skip_escape_sequence();
+  void show(const char* text, std::size_t length);
+  void show_typed(unsigned char c);
+
+  Port& port_;
+  Settings settings_;
+  int lookahead_ = kEnd;  // a byte looked at and not used: the next read begins with it
+  int column_ = 0;        // of the cursor, as far as the program's output and the echo tell
+};
+
+}  // namespace line_editor
