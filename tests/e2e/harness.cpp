@@ -90,6 +90,12 @@ void record_status(Outcome& outcome, int status) {
 
 }  // namespace
 
+// node, the WebAssembly build's emulator, opens /dev/null in place of a closed descriptor.
+#if SHELLWALL_EMULATOR_REOPENS_CLOSED_STDIO
+const bool kClosedOutputStaysClosed = false;
+#else
+const bool kClosedOutputStaysClosed = true;
+#endif
 #if SHELLWALL_TARGET_CRLF
 // The target's text streams write each line feed as carriage return and line feed, as a terminal
 // shows it.
@@ -102,7 +108,7 @@ const bool kClosedDescriptorsStayClosed = false;
 std::string text(std::string_view written) { return std::string(written); }
 const char* const kInvalidHandleText = "Bad file descriptor";
 const char* const kDiskFullText = "No space left on device";
-const bool kClosedDescriptorsStayClosed = true;
+const bool kClosedDescriptorsStayClosed = kClosedOutputStaysClosed;
 #endif
 
 const char* const kStandardReport =

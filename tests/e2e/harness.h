@@ -47,6 +47,9 @@ extern const char* const kDiskFullText;       // a full device
 // of its own before the Windows program starts, and with descriptor 0 closed too they take the
 // numbers of the closed ones.
 extern const bool kClosedDescriptorsStayClosed;
+// Whether a program started with standard output closed finds it closed. node opens /dev/null in
+// place of every closed standard descriptor before the program starts.
+extern const bool kClosedOutputStaysClosed;
 
 // The text of a standard run up to the end of the report (prompt, four blocks, final line feed).
 extern const char* const kStandardReport;
