@@ -56,7 +56,6 @@ namespace {
 
 // Error numbers of Linux, as the host reports them.
 constexpr int kBadDescriptor = 9;
-constexpr int kInputOutput = 5;
 constexpr int kNoSpace = 28;
 constexpr int kBrokenPipe = 32;
 constexpr int kFileTooLarge = 27;
@@ -115,8 +114,7 @@ const char* describe(int error) {
     case kBrokenPipe: return "Broken pipe";
     case kFileTooLarge: return "File too large";
     case kQuotaExceeded: return "Disk quota exceeded";
-    case kInputOutput: return "Input/output error";
-    default: return "Input/output error";
+    default: return "Input/output error";  // EIO (5), and any other
   }
 }
 

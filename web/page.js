@@ -26,6 +26,15 @@
     if (waiting) waiting();
   });
 
+  // When the first run's first output was written and then first drawn, in milliseconds from the
+  // start of the page's navigation (bench/web).
+  const timing = { firstOutput: null, firstDrawn: null };
+  const drawn = terminal.onRender(() => {
+    if (timing.firstOutput === null) return;
+    timing.firstDrawn = performance.now();
+    drawn.dispose();
+  });
+
   let run = 0;  // each run's host answers only while its run is the current one
   function host(thisRun) {
     const current = () => thisRun === run;
@@ -34,7 +43,9 @@
       environment: variable87 === null ? {} : { 87: variable87 },
       isConsole: () => true,
       write(fd, bytes) {
-        if (current()) terminal.write(bytes);
+        if (!current()) return 0;
+        if (timing.firstOutput === null) timing.firstOutput = performance.now();
+        terminal.write(bytes);
         return 0;
       },
       read: () => Promise.resolve(new Uint8Array(0)),
@@ -149,6 +160,7 @@
     },
     status: () => status.textContent,
     runs: () => run,
+    timing,
   };
   start();
 })();
