@@ -4,19 +4,29 @@
 // end the terminal stays in the keystroke read's raw mode, and the line editor (line_editor.h)
 // decodes the keys and edits the typed line as the terminal's canonical mode would, following the
 // terminal's settings as the program found them: it echoes, erases, ends the line at Enter and
-// sends the signal keys' signals. So a key typed ahead (a paste, a fast hand) is taken by whatever reads
-// next and shown where that read shows it. Switching modes between the reads would not do: the
+// sends the signal keys' signals. So a key typed ahead (a paste, a fast hand) is taken by whatever
+// reads next and shown where that read shows it. Switching modes between the reads would not do: the
 // bytes that arrived raw would reach the line read unechoed, with Enter left a carriage return.
 //
 // The terminal is read one byte at a time, so that what no read asks for stays with the terminal
 // for the program that runs next.
 //
 // The terminal's settings are put back on every way out: the normal end (atexit), abnormal_end(),
-// and every signal whose default action ends or stops the process. Its handler puts the settings
-// back and raises the signal again with the default action; when the process lives on (stopped
-// and continued, or a stop that the system discards), the handler makes the terminal raw again.
-// The handler does the work itself, so that no signal waits for a read: the process may be busy
-// or blocked in a write when it comes.
+// and every signal whose default action ends or stops the process (the suspend key's SIGTSTP,
+// and SIGTTIN and SIGTTOU). Its handler puts the settings back and raises the signal again with
+// the default action; when the process lives on (stopped and continued, or a stop that the system
+// discards), the handler makes the terminal raw again. The handler does the work itself, so that
+// no signal waits for a read: the process may be busy or blocked in a write when it comes.
+//
+// The terminal is the program's only while its process group is the terminal's foreground group.
+// Continued in the background (a shell's bg), the program leaves the terminal as the shell has it
+// and does not read it, so that it neither changes the shell's terminal nor stops again at once;
+// it waits until it is in the foreground again (fg, which continues it or merely hands it the
+// terminal) and makes the terminal raw then.
+//
+// SIGPIPE is caught too: during the program's own write it makes the write fail (EPIPE), which
+// ends the run with status 1 as a failed write does; sent at any other time it ends the program
+// as every other ending signal does.
 #include "console.h"
 
 #include "line_editor.h"
@@ -37,9 +47,14 @@ namespace {
 bool out_console = false;
 bool err_console = false;
 
+// Set while the program's own write is under way: a broken pipe then makes the write fail.
+volatile std::sig_atomic_t writing = 0;
+
 int write_all(int fd, const char* text, std::size_t length) {
   while (length > 0) {
+    writing = 1;
     ssize_t written = ::write(fd, text, length);
+    writing = 0;
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) return errno;
     if (written == 0) return EIO;
@@ -52,10 +67,26 @@ int write_all(int fd, const char* text, std::size_t length) {
 // ---------------------------------------------------------------------------------------------
 // The terminal as the line editor's port.
 
+enum class Owner { program, shell, nobody };
+Owner terminal_owner();
+
+// While the program's group is in the background it waits without reading the terminal, which
+// would stop it (SIGTTIN), and looks this often whether it is in the foreground again (fg need
+// not continue a job that runs).
+constexpr int kBackgroundCheckMs = 100;
+
 // One byte within timeout_ms (kForever: no limit): 0 to 255, kTimedOut, or kEnd when the
 // terminal has hung up or cannot be read.
 int wait_byte(int timeout_ms) {
   for (;;) {
+    Owner owner = terminal_owner();
+    if (owner == Owner::nobody) return line_editor::kEnd;
+    if (owner == Owner::shell) {
+      bool longer = timeout_ms < 0 || timeout_ms > kBackgroundCheckMs;
+      ::poll(nullptr, 0, longer ? kBackgroundCheckMs : timeout_ms);
+      if (!longer) return line_editor::kTimedOut;
+      continue;
+    }
     pollfd ready{STDIN_FILENO, POLLIN, 0};
     int n = ::poll(&ready, 1, timeout_ms);
     if (n < 0 && errno == EINTR) continue;
@@ -119,11 +150,11 @@ line_editor::Settings editor_settings(const termios& mode) {
 // ---------------------------------------------------------------------------------------------
 // The terminal's mode, and the signals that must not leave it raw.
 
-// Every signal whose default action ends the process (SIGKILL cannot be caught), and SIGTSTP,
-// whose stop gives the terminal back to the shell. SIGPIPE is ignored from start() on.
+// Every signal whose default action ends the process (SIGKILL cannot be caught), and the stop
+// signals SIGTSTP, SIGTTIN and SIGTTOU, whose stop gives the terminal back to the shell.
 constexpr int kEndingSignals[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,  SIGTSTP,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+    SIGPIPE,   SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS, SIGTSTP, SIGTTIN, SIGTTOU,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -161,14 +192,48 @@ Input input_kind = Input::unknown;
 
 termios saved_mode{};  // as the program found the terminal
 termios raw_mode{};
-volatile std::sig_atomic_t raw_active = 0;
+volatile std::sig_atomic_t raw_active = 0;  // the run reads the terminal raw: the handlers are set
+volatile std::sig_atomic_t raw_now = 0;     // the terminal holds the raw mode now
 struct sigaction previous_actions[NSIG];
+struct sigaction previous_continue {};
 
-// The handler of the ending signals: the settings put back, then the signal with its default
-// action. Only async-signal-safe calls.
+// The terminal is the program's to change only while its process group is the terminal's
+// foreground group: in the background a change would be the shell's terminal changed under it.
+// Async-signal-safe.
+void go_raw_if_in_foreground() {
+  if (raw_active == 0) return;
+  if (tcgetpgrp(STDIN_FILENO) == getpgrp()) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+    raw_now = 1;
+  } else {
+    raw_now = 0;
+  }
+}
+
+// Whose the terminal is: the program's (raw, made so now if need be), the shell's (the program's
+// group is in the background), or nobody's (it has hung up).
+Owner terminal_owner() {
+  if (raw_now != 0 || raw_active == 0) return Owner::program;
+  if (tcgetpgrp(STDIN_FILENO) < 0) return Owner::nobody;
+  sigset_t blocked = ending_signals(), old_mask;
+  sigaddset(&blocked, SIGCONT);
+  sigprocmask(SIG_BLOCK, &blocked, &old_mask);  // no stop between the look and the change
+  go_raw_if_in_foreground();
+  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  return raw_now != 0 ? Owner::program : Owner::shell;
+}
+
+void put_back_mode() {
+  if (raw_now == 0) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+  raw_now = 0;
+}
+
+// The handler of the ending and stop signals: the settings put back, then the signal with its
+// default action. Only async-signal-safe calls.
 void put_back_and_reraise(int signo) {
   int saved_errno = errno;
-  if (raw_active != 0) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+  put_back_mode();
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -181,7 +246,22 @@ void put_back_and_reraise(int signo) {
   raise(signo);
   // Still here: stopped and continued, or a stop that the system discarded.
   sigaction(signo, &mine, nullptr);
-  if (raw_active != 0) tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+  go_raw_if_in_foreground();
+  errno = saved_errno;
+}
+
+// A broken pipe while the program writes makes that write fail (EPIPE), and the run ends as a
+// failed write lets it; sent at any other time, the signal ends the program as the others do.
+void on_signal(int signo) {
+  if (signo == SIGPIPE && writing != 0) return;
+  put_back_and_reraise(signo);
+}
+
+// Continued, whether from a stop of its own or brought to the foreground (fg) while it waited in
+// the background: raw again if the terminal is the program's now.
+void on_continue(int /*signo*/) {
+  int saved_errno = errno;
+  go_raw_if_in_foreground();
   errno = saved_errno;
 }
 
@@ -203,10 +283,12 @@ int open_echo() {
 void restore_terminal() {
   if (raw_active == 0) return;
   sigset_t blocked = ending_signals(), old_mask;
+  sigaddset(&blocked, SIGCONT);
   sigprocmask(SIG_BLOCK, &blocked, &old_mask);
+  put_back_mode();
   raw_active = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
   for_each_ending_signal([](int signo) { sigaction(signo, &previous_actions[signo], nullptr); });
+  sigaction(SIGCONT, &previous_continue, nullptr);
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
 }
 
@@ -220,16 +302,20 @@ bool make_raw_for_the_run() {
   editor.set_settings(editor_settings(saved_mode));
 
   sigset_t blocked = ending_signals(), old_mask;
+  sigaddset(&blocked, SIGCONT);
   sigprocmask(SIG_BLOCK, &blocked, &old_mask);
   raw_active = 1;
   struct sigaction catcher {};
-  catcher.sa_handler = put_back_and_reraise;
+  catcher.sa_handler = on_signal;
   catcher.sa_mask = blocked;
   for_each_ending_signal([&catcher](int signo) {
     sigaction(signo, nullptr, &previous_actions[signo]);
     if (previous_actions[signo].sa_handler != SIG_IGN) sigaction(signo, &catcher, nullptr);  // stays ignored
   });
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+  struct sigaction resumer = catcher;
+  resumer.sa_handler = on_continue;
+  sigaction(SIGCONT, &resumer, &previous_continue);
+  go_raw_if_in_foreground();  // else when the read's SIGTTIN stop is continued in the foreground
   std::atexit(restore_terminal);
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   return true;
@@ -245,8 +331,16 @@ bool reading_terminal() {
 void start() {
   out_console = ::isatty(STDOUT_FILENO) == 1;
   err_console = ::isatty(STDERR_FILENO) == 1;
-  // A reader that has gone away makes writes fail (EPIPE) instead of killing the run.
-  std::signal(SIGPIPE, SIG_IGN);
+  // A reader that has gone away makes writes fail (EPIPE) instead of killing the run. A broken
+  // pipe that the parent ignored stays ignored, with the same effect on writes.
+  struct sigaction broken_pipe {};
+  sigaction(SIGPIPE, nullptr, &broken_pipe);
+  if (broken_pipe.sa_handler != SIG_IGN) {
+    broken_pipe.sa_handler = on_signal;
+    broken_pipe.sa_flags = 0;
+    sigfillset(&broken_pipe.sa_mask);
+    sigaction(SIGPIPE, &broken_pipe, nullptr);
+  }
 }
 
 bool out_is_console() { return out_console; }

@@ -7,31 +7,16 @@ constexpr int kEscape = 27;
 constexpr int kDelete = 127;
 
 bool is_utf8_continuation(int b) { return b >= 0x80 && b <= 0xBF; }
-bool is_parameter_byte(int b) { return b >= 0x20 && b <= 0x3F; }
+bool is_parameter_byte(int b) { return b >= 0x30 && b <= 0x3F; }
 bool is_final_byte(int b) { return b >= 0x40 && b <= 0x7E; }
-bool is_left_bracket(int b) { return b == '['; }
+bool is_control(int b) { return b < 0x20 || b == kDelete; }
+bool is_parameter_or_intermediate(int b) { return b >= 0x20 && b <= 0x3F; }
 
 int utf8_tail_length(int lead) {
   if (lead >= 0xC2 && lead <= 0xDF) return 1;
   if (lead >= 0xE0 && lead <= 0xEF) return 2;
   if (lead >= 0xF0 && lead <= 0xF4) return 3;
   return 0;
-}
-
-int column_after(int at, const char* text, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\n' || c == '\r') {
-      at = 0;
-    } else if (c == '\t') {
-      at = (at | 7) + 1;
-    } else if (c == '\b') {
-      at -= at > 0 ? 1 : 0;
-    } else if (c >= 0x20 && c != kDelete && !is_utf8_continuation(c)) {
-      ++at;
-    }
-  }
-  return at;
 }
 
 // How a typed byte is shown: a control character as ^X, any other byte as it is.
@@ -41,7 +26,7 @@ struct Shown {
 };
 
 Shown shown_form(unsigned char c) {
-  if ((c < 0x20 && c != '\t') || c == kDelete) return {{'^', static_cast<char>(c ^ 0x40)}, 2};
+  if (c != '\t' && is_control(c)) return {{'^', static_cast<char>(c ^ 0x40)}, 2};
   return {{static_cast<char>(c), 0}, 1};
 }
 
@@ -67,49 +52,125 @@ int Editor::take_byte(int timeout_ms) {
   return b;
 }
 
-// Takes the next byte when it follows within the pause and is one that is wanted.
-bool Editor::take_if(bool (*wanted)(int)) {
+// The next byte when it follows within the pause and is one that is wanted, taken; else kEnd,
+// and the byte stays for what comes next.
+int Editor::take_if(bool (*wanted)(int)) {
   int b = peek_byte(kSequencePauseMs);
-  if (b < 0 || !wanted(b)) return false;
+  if (b < 0 || !wanted(b)) return kEnd;
   lookahead_ = kEnd;
-  return true;
+  return b;
 }
 
-// The continuation bytes of a character; a byte that cannot continue it is the next key.
-void Editor::skip_continuations(int lead) {
-  for (int tail = utf8_tail_length(lead); tail > 0 && take_if(is_utf8_continuation); --tail) {
+bool Editor::is_continuation(int b) const { return settings_.utf8 && is_utf8_continuation(b); }
+
+// ---------------------------------------------------------------------------------------------
+// Keys.
+
+Editor::Key Editor::next_key(int timeout_ms) {
+  int c = take_byte(timeout_ms);
+  if (c == kTimedOut) return {Key::timed_out, {}, 0};
+  if (c < 0) return {Key::end, {}, 0};
+  if (c == kEscape) return after_escape();
+  Key key{Key::character, {static_cast<unsigned char>(c)}, 1};
+  take_character_tail(key);
+  return key;
+}
+
+// On a UTF-8 terminal, the continuation bytes of the character that key holds the first byte of;
+// a byte that cannot continue it is the next key.
+void Editor::take_character_tail(Key& key) {
+  if (!settings_.utf8) return;
+  for (int tail = utf8_tail_length(key.text[0]); tail > 0; --tail) {
+    int b = take_if(is_utf8_continuation);
+    if (b < 0) return;
+    key.text[key.length++] = static_cast<unsigned char>(b);
   }
 }
 
-// After an Esc: what follows at once is a key's escape sequence, or the key pressed with Alt,
-// and is consumed. False when nothing follows within the pause: the Esc key alone.
-bool Editor::skip_escape_sequence() {
+// What follows an Esc within the pause decides what the Esc was.
+Editor::Key Editor::after_escape() {
+  const Key sequence{Key::sequence, {}, 0};
+  bool alt = false;  // Esc Esc: Alt and the key that the second Esc begins
   int next = peek_byte(kSequencePauseMs);
-  if (next < 0) return false;
+  for (; next == kEscape; next = peek_byte(kSequencePauseMs)) {
+    lookahead_ = kEnd;
+    alt = true;
+  }
+  if (next < 0 || is_control(next)) {  // a control character is a key of its own
+    return alt ? sequence : Key{Key::escape, {kEscape}, 1};
+  }
   lookahead_ = kEnd;
   if (next == '[') {
-    take_if(is_left_bracket);  // Linux console F1..F5: ESC [ [ A
-    while (take_if(is_parameter_byte)) {
+    Key key = control_sequence();
+    return alt ? sequence : key;
+  }
+  if (next == 'O') {
+    while (take_if(is_parameter_byte) >= 0) {
     }
     take_if(is_final_byte);
-  } else if (next == 'O') {
-    take_if(is_final_byte);
-  } else {
-    skip_continuations(next);
+    return sequence;
   }
-  return true;
+  Key with_alt{Key::character, {static_cast<unsigned char>(next)}, 1};
+  take_character_tail(with_alt);
+  return sequence;
+}
+
+// After Esc [: the parameters and intermediates, then the final byte; or the Linux console's
+// function key (Esc [ [ A). ECMA-48 puts the parameters first; a sequence that mixes them is
+// taken whole all the same. The bracketed paste's markers are told by their parameters.
+Editor::Key Editor::control_sequence() {
+  const Key sequence{Key::sequence, {}, 0};
+  if (take_if([](int b) { return b == '['; }) >= 0) {
+    take_if(is_final_byte);
+    return sequence;
+  }
+  char parameters[3] = {};
+  std::size_t count = 0;
+  bool intermediates = false;
+  for (int b; (b = take_if(is_parameter_or_intermediate)) >= 0;) {
+    if (is_parameter_byte(b) && !intermediates && count < sizeof parameters) {
+      parameters[count] = static_cast<char>(b);
+    }
+    intermediates = intermediates || !is_parameter_byte(b);
+    ++count;
+  }
+  const bool marker = take_if(is_final_byte) == '~' && !intermediates && count == 3 && parameters[0] == '2' &&
+                      parameters[1] == '0' && (parameters[2] == '0' || parameters[2] == '1');
+  return marker ? Key{Key::paste_marker, {}, 0} : sequence;
 }
 
 int Editor::read_key() {
-  int c = take_byte(kForever);
-  if (c < 0) return kEnd;
-  if (c == kEscape) return skip_escape_sequence() ? 0 : kEscape;  // a key without a character: 0
-  skip_continuations(c);
-  return c;
+  for (;;) {
+    Key key = next_key(kForever);
+    switch (key.kind) {
+      case Key::character: return key.text[0];
+      case Key::escape: return kEscape;
+      case Key::sequence: return 0;  // a key without a character
+      case Key::paste_marker: continue;
+      case Key::timed_out:
+      case Key::end: return kEnd;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
 // The screen.
+
+int Editor::column_after(int at, const char* text, std::size_t length) const {
+  for (std::size_t i = 0; i < length; ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n' || c == '\r') {
+      at = 0;
+    } else if (c == '\t') {
+      at = (at | 7) + 1;
+    } else if (c == '\b') {
+      at -= at > 0 ? 1 : 0;
+    } else if (!is_control(c) && !is_continuation(c)) {
+      ++at;
+    }
+  }
+  return at;
+}
 
 void Editor::note_output(const char* text, std::size_t length) {
   column_ = column_after(column_, text, length);
@@ -141,6 +202,10 @@ class LineEdit {
   std::size_t edit();
 
  private:
+  using Key = Editor::Key;
+
+  enum class Done { nothing, edit, line };
+  Done control_key(int c);
   bool is_signal_key(int c, SignalKey& key) const;
   bool is_flow_control(int c) const {
     return keys_.flow_control && (is_key(c, keys_.start) || is_key(c, keys_.stop));
@@ -149,7 +214,7 @@ class LineEdit {
   void erase_character();
   void erase_word();
   void send_signal(int c, SignalKey key);
-  void insert(int c);
+  void insert(const Key& key);
 
   Editor& editor_;
   const Settings& keys_;
@@ -157,31 +222,50 @@ class LineEdit {
   std::size_t capacity_;
   std::size_t length_ = 0;
   int start_column_;
+  bool refusing_ = false;  // the last key was refused: a run of them rings the bell once
 };
 
 std::size_t LineEdit::edit() {
   for (;;) {
-    int c = editor_.take_byte(kForever);
-    if (c < 0) return length_;                                     // ended: what was typed, then the end
-    if (c == kEscape && editor_.skip_escape_sequence()) continue;  // a cursor or function key edits nothing
-    if (c == '\r' || c == '\n') {
-      line_[length_++] = '\n';
-      editor_.show("\n", 1);
-      return length_;
+    Key key = editor_.next_key(refusing_ ? kSequencePauseMs : kForever);
+    switch (key.kind) {
+      case Key::end: return length_;                     // ended: what was typed, then the end
+      case Key::timed_out: refusing_ = false; continue;  // a pause ends a run of refused keys
+      case Key::sequence:
+      case Key::paste_marker: continue;  // a cursor or function key edits nothing
+      case Key::escape:
+      case Key::character: break;
     }
-    if (is_key(c, keys_.end_of_input)) return length_;
-    if (SignalKey key{}; is_signal_key(c, key)) {
-      send_signal(c, key);
-    } else if (c == kDelete || c == '\b' || is_key(c, keys_.erase)) {
-      erase_character();
-    } else if (is_key(c, keys_.kill)) {
-      while (length_ > 0) erase_character();
-    } else if (is_key(c, keys_.word_erase)) {
-      erase_word();
-    } else if (!is_flow_control(c)) {
-      insert(c);
+    Done done = key.length == 1 && key.text[0] != kEscape ? control_key(key.text[0]) : Done::nothing;
+    if (done == Done::line) return length_;
+    if (done == Done::edit) {
+      refusing_ = false;
+    } else {
+      insert(key);
     }
   }
+}
+
+// What a key that edits did: the line is complete, or it edited it; nothing: not such a key.
+LineEdit::Done LineEdit::control_key(int c) {
+  if (c == '\r' || c == '\n') {
+    line_[length_++] = '\n';
+    editor_.show("\n", 1);
+    return Done::line;
+  }
+  if (is_key(c, keys_.end_of_input)) return Done::line;
+  if (SignalKey key{}; is_signal_key(c, key)) {
+    send_signal(c, key);
+  } else if (c == kDelete || c == '\b' || is_key(c, keys_.erase)) {
+    erase_character();
+  } else if (is_key(c, keys_.kill)) {
+    while (length_ > 0) erase_character();
+  } else if (is_key(c, keys_.word_erase)) {
+    erase_word();
+  } else if (!is_flow_control(c)) {
+    return Done::nothing;
+  }
+  return Done::edit;
 }
 
 bool LineEdit::is_signal_key(int c, SignalKey& key) const {
@@ -203,16 +287,17 @@ int LineEdit::column_at(std::size_t count) const {
   int at = start_column_;
   for (std::size_t i = 0; i < count; ++i) {
     Shown form = shown_form(line_[i]);
-    at = column_after(at, form.text, form.length);
+    at = editor_.column_after(at, form.text, form.length);
   }
   return at;
 }
 
-// The last character, with the bytes of a UTF-8 character, off the line and off the screen.
+// The last character off the line and off the screen: on a UTF-8 terminal with its
+// continuation bytes, else one byte.
 void LineEdit::erase_character() {
   if (length_ == 0) return;
   std::size_t from = length_ - 1;
-  while (from > 0 && is_utf8_continuation(line_[from])) --from;
+  while (from > 0 && editor_.is_continuation(line_[from])) --from;
   const bool tab = line_[from] == '\t';
   for (int width = column_at(length_) - column_at(from); width > 0; --width) {
     if (tab) {
@@ -242,14 +327,19 @@ void LineEdit::send_signal(int c, SignalKey key) {
   editor_.port_.signal_key(key);
 }
 
-// One byte more, while one is left for the line end; the bell when the line is full.
-void LineEdit::insert(int c) {
-  if (length_ + 1 >= capacity_) {
-    editor_.show("\a", 1);
+// A character whole, while there is room for it and the line end; otherwise it is refused, and
+// the first of a run of refused characters rings the bell.
+void LineEdit::insert(const Key& key) {
+  if (length_ + key.length >= capacity_) {
+    if (!refusing_) editor_.show("\a", 1);
+    refusing_ = true;
     return;
   }
-  line_[length_++] = static_cast<unsigned char>(c);
-  editor_.show_typed(static_cast<unsigned char>(c));
+  refusing_ = false;
+  for (std::size_t i = 0; i < key.length; ++i) {
+    line_[length_++] = key.text[i];
+    editor_.show_typed(key.text[i]);
+  }
 }
 
 std::size_t Editor::read_line(unsigned char* line, std::size_t capacity) {

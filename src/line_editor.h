@@ -16,19 +16,35 @@
 //   on.
 //
 // The editor
-//   read_key() is the keystroke read: one key, unechoed, 0 to 255, or kEnd. A key that sends an
-//   escape sequence (cursor, function and Alt keys) gives 0 and is consumed whole; Esc alone
-//   (nothing more within kSequencePauseMs) gives 27; a UTF-8 character gives its lead byte and is
-//   consumed whole. No key is special.
+//   read_key() is the keystroke read: one key, unechoed, 0 to 255, or kEnd. No key is special.
+//   A character gives its code: on a UTF-8 terminal (settings.utf8) a multi-byte character gives
+//   its lead byte and is consumed whole; otherwise every byte is a character of its own. A key
+//   that sends an escape sequence (cursor, function and Alt keys) gives 0 and is consumed whole.
+//   The markers of a bracketed paste are no key: they are skipped.
+//
+//   Keys, by the grammar of ECMA-48, each byte within kSequencePauseMs of the one before:
+//     Esc [ parameters (0x30-0x3F) intermediates (0x20-0x2F) final (0x40-0x7E)   CSI
+//     Esc [ [ final                                          the Linux console's F1-F5
+//     Esc O parameters final                                 SS3 (with xterm's modifiers)
+//     Esc and a printable or non-ASCII character             that key with Alt
+//     Esc Esc and a key's sequence, or Esc Esc alone         that key (or Esc) with Alt
+//     Esc [ 2 0 0 ~ and Esc [ 2 0 1 ~                        a bracketed paste's markers
+//   A sequence cut short (a pause, or a byte that cannot continue it) ends there, the byte left
+//   for what comes next. Esc alone, nothing following within the pause, gives 27; Esc followed
+//   by a control character (other than Esc) is Esc alone, and the control character is then
+//   taken as itself: Esc Enter is Esc, then Enter; Esc Ctrl-C is Esc, then Ctrl-C.
 //
 //   read_line() edits one typed line into line[0, capacity) and returns its length: up to Enter,
 //   delivered with a line feed; up to the end-of-input key, without one (0 on an empty line: the
 //   end of the input); or what was typed when the terminal ends. The line is echoed (a control
-//   character as ^X) when the settings say so, and edited by the erase (and Delete and Backspace
-//   always), kill and word-erase keys; the signal keys go to signal_key() with the line dropped
+//   character as ^X) when the settings say so, and edited by the erase key (and Delete and
+//   Backspace always: the last character, a UTF-8 one whole on a UTF-8 terminal, else one byte),
+//   the kill and the word-erase keys; the signal keys go to signal_key() with the line dropped
 //   (unless the settings keep it); the flow-control keys are no input when the settings take
-//   them; a key's escape sequence edits nothing. The line holds at most capacity - 1 bytes and the
-//   line end; a byte beyond that rings the bell and is dropped.
+//   them. Esc alone is a character like any other control character (^[). A key's escape
+//   sequence and a paste's markers edit nothing: no byte of them reaches the line. The line holds
+//   at most capacity - 1 bytes and the line end: a character that does not fit is refused whole,
+//   and the bell rings once for a run of refused characters (a long paste), not once for each.
 //
 //   Both reads take the bytes in the order they came: a byte one read looked at and did not use
 //   is the first byte of the next read, and what no read asks for stays with the port.
@@ -98,11 +114,23 @@ class Editor {
  private:
   friend class LineEdit;
 
+  // One key as it came: a character (its bytes), Esc alone, a key's escape sequence or a paste's
+  // marker; or none (kTimedOut, kEnd).
+  struct Key {
+    enum Kind { character, escape, sequence, paste_marker, timed_out, end } kind;
+    unsigned char text[4];
+    std::size_t length;
+  };
+
+  Key next_key(int timeout_ms);
+  void take_character_tail(Key& key);
+  Key after_escape();
+  Key control_sequence();
   int peek_byte(int timeout_ms);
   int take_byte(int timeout_ms);
-  bool take_if(bool (*wanted)(int));
-  void skip_continuations(int lead);
-  bool skip_escape_sequence();
+  int take_if(bool (*wanted)(int));
+  bool is_continuation(int b) const;
+  int column_after(int at, const char* text, std::size_t length) const;
   void show(const char* text, std::size_t length);
   void show_typed(unsigned char c);
 

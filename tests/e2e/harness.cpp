@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <sstream>
 #include <thread>
 
 namespace e2e {
@@ -59,7 +60,6 @@ std::vector<std::string> environment(const std::vector<std::string>& extra) {
   envp.reserve(env.size() + 1);
   for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  signal(SIGPIPE, SIG_DFL);
   execve(argv[0], argv.data(), envp.data());
   _exit(127);
 }
@@ -127,6 +127,7 @@ Outcome run(const Launch& launch) {
   std::vector<std::string> env = environment(launch.env);
   pid_t pid = fork();
   if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);  // ignored here; the program starts as from a shell, unless in_child says
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
@@ -212,6 +213,24 @@ std::string on_terminal(std::string_view text) {
   return shown;
 }
 
+testing::AssertionResult same_settings(const termios& after, const termios& before) {
+  std::ostringstream diff;
+  auto flags = [&](const char* name, tcflag_t now, tcflag_t was) {
+    if (now != was) diff << name << " 0x" << std::hex << was << " became 0x" << now << std::dec << "; ";
+  };
+  flags("c_iflag", after.c_iflag, before.c_iflag);
+  flags("c_oflag", after.c_oflag, before.c_oflag);
+  flags("c_cflag", after.c_cflag, before.c_cflag);
+  flags("c_lflag", after.c_lflag, before.c_lflag);
+  for (int i = 0; i < NCCS; ++i) {
+    if (after.c_cc[i] != before.c_cc[i]) {
+      diff << "c_cc[" << i << "] " << int{before.c_cc[i]} << " became " << int{after.c_cc[i]} << "; ";
+    }
+  }
+  if (diff.str().empty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the terminal's settings were not put back: " << diff.str();
+}
+
 // As forkpty, with the terminal's settings read before the fork, so that nothing of the program
 // can have touched them yet.
 PtySession::PtySession(const PtyLaunch& launch) {
@@ -224,6 +243,7 @@ PtySession::PtySession(const PtyLaunch& launch) {
   tcgetattr(master_, &initial_);
   pid_ = fork();
   if (pid_ == 0) {
+    signal(SIGPIPE, SIG_DFL);  // ignored here; the program starts as from a shell, unless in_child says
     close(master_);
     if (login_tty(slave) != 0) _exit(126);
     if (launch.in_child) launch.in_child();
@@ -273,9 +293,9 @@ void PtySession::read_available(int timeout_ms) {
   }
 }
 
-bool PtySession::wait_for(std::string_view text, int timeout_ms) {
+bool PtySession::wait_for(std::string_view text, int timeout_ms, std::size_t from) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (screen_.find(text) == std::string::npos) {
+  while (screen_.find(text, from) == std::string::npos) {
     if (remaining_ms(deadline) == 0) return false;
     read_available(remaining_ms(deadline) < 20 ? remaining_ms(deadline) : 20);
   }

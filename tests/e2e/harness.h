@@ -5,10 +5,13 @@
 // The expected texts are written with line feeds; text() turns them into what the target writes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <sys/types.h>
 #include <termios.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,8 +78,9 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   void send(std::string_view keys);
-  // Reads output until everything read so far contains text; false after timeout_ms.
-  bool wait_for(std::string_view text, int timeout_ms = 5000);
+  // Reads output until everything read so far contains text (from offset from on); false after
+  // timeout_ms.
+  bool wait_for(std::string_view text, int timeout_ms = 5000, std::size_t from = 0);
   // Reads output for quiet_ms; true when nothing arrived and the program is still running.
   bool stays_quiet(int quiet_ms = 300);
   // Waits until the terminal is out of canonical mode (the keystroke read is waiting), or in it.
@@ -108,5 +112,17 @@ class PtySession {
 
 // What a terminal shows for text written by the program: each "\n" as "\r\n".
 std::string on_terminal(std::string_view text);
+
+// Whether a terminal's settings after a run are those from before it; the fields that differ when
+// not.
+testing::AssertionResult same_settings(const termios& after, const termios& before);
+
+// Cases of a table are named, in test names and in messages, by their name field. A test file
+// takes PrintTo into the namespace of its cases (using e2e::PrintTo), where GoogleTest looks.
+constexpr auto by_name = [](const auto& info) { return std::string(info.param.name); };
+
+template <typename Case>
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace e2e

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -27,8 +27,11 @@
 
 namespace {
 
+using e2e::by_name;
+using e2e::PrintTo;
 using e2e::PtyLaunch;
 using e2e::PtySession;
+using e2e::same_settings;
 
 const std::string kPrompt = "Use Standart!(1 - Y):";
 const std::string kEntry = "\r\nEnter Material Parametr's:\r\nE * 10^5 (mPa):";
@@ -58,28 +61,20 @@ const termios& distinctive_mode() {
     m.c_cc[VMIN] = 3;
     m.c_cc[VTIME] = 2;
     m.c_cc[VERASE] = 8;
-    m.c_iflag |= IXANY;
+    m.c_iflag |= IXANY | IUTF8;  // the tests type UTF-8
     return m;
   }();
   return mode;
 }
 
-testing::AssertionResult same_settings(const termios& after, const termios& before) {
-  std::ostringstream diff;
-  auto flags = [&](const char* name, tcflag_t now, tcflag_t was) {
-    if (now != was) diff << name << " 0x" << std::hex << was << " became 0x" << now << std::dec << "; ";
-  };
-  flags("c_iflag", after.c_iflag, before.c_iflag);
-  flags("c_oflag", after.c_oflag, before.c_oflag);
-  flags("c_cflag", after.c_cflag, before.c_cflag);
-  flags("c_lflag", after.c_lflag, before.c_lflag);
-  for (int i = 0; i < NCCS; ++i) {
-    if (after.c_cc[i] != before.c_cc[i]) {
-      diff << "c_cc[" << i << "] " << int{before.c_cc[i]} << " became " << int{after.c_cc[i]} << "; ";
-    }
-  }
-  if (diff.str().empty()) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << diff.str();
+// The same on a terminal whose characters are single bytes (Latin-1): without IUTF8.
+const termios& latin1_mode() {
+  static const termios mode = [] {
+    termios m = distinctive_mode();
+    m.c_iflag &= ~static_cast<tcflag_t>(IUTF8);
+    return m;
+  }();
+  return mode;
 }
 
 // A run ended by SIGQUIT must leave no core file behind.
@@ -88,9 +83,9 @@ void no_core_dumps() {
   setrlimit(RLIMIT_CORE, &none);
 }
 
-// Every session starts on a terminal in distinctive_mode().
+// Every session starts on a terminal in distinctive_mode(), unless the launch names another.
 std::unique_ptr<PtySession> start(PtyLaunch launch = {}) {
-  launch.mode = &distinctive_mode();
+  if (launch.mode == nullptr) launch.mode = &distinctive_mode();
   launch.in_child = [then = launch.in_child] {
     no_core_dumps();
     if (then) then();
@@ -98,9 +93,10 @@ std::unique_ptr<PtySession> start(PtyLaunch launch = {}) {
   return std::make_unique<PtySession>(launch);
 }
 
-std::unique_ptr<PtySession> start_probe() {
+std::unique_ptr<PtySession> start_probe(const termios* mode = nullptr) {
   PtyLaunch launch;
   launch.program = GETCH_PROBE_BINARY;
+  launch.mode = mode;
   return start(launch);
 }
 
@@ -179,13 +175,6 @@ void type_standard_values_to_the_end(PtySession& session, const std::string& typ
                                   "2.06 1176 0.15 0.59\r\nlim tek (mPa):D (m):L (m):" + report_on_screen());
   expect_final_wait_then_normal_end(session);
 }
-
-// Cases of a table are named, in test names and in messages, by their name field.
-constexpr auto by_name = [](const auto& info) { return std::string(info.param.name); };
-
-template <typename Case>
-requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // ---------------------------------------------------------------------------------------------
 // The standard run: the prompt while the key is awaited, the report, the final wait, any key.
@@ -283,6 +272,54 @@ TEST(TerminalKeyCode, AKeyRightAfterALeadByteIsTheNextKey) {
   EXPECT_EQ(session->screen(), "195\r\n122\r\n195\r\n0\r\n121\r\n");
 }
 
+struct KeyCodes {
+  const char* name;
+  std::string keys;   // sent in one piece
+  std::string codes;  // what the keystroke reads give, one code a line
+  const termios* mode = nullptr;
+};
+
+class TerminalKeys : public testing::TestWithParam<KeyCodes> {};
+
+// Keys by the grammar of their sequences: a key's sequence is one key, whatever its parameters;
+// Esc followed by a control character is Esc, and the control character a key of its own; a
+// bracketed paste's markers are no keys; on a Latin-1 terminal every byte is a key.
+TEST_P(TerminalKeys, GiveTheirCodesAndLeaveNothingBehind) {
+  const KeyCodes& c = GetParam();
+  auto session = start_probe(c.mode);
+  ASSERT_TRUE(session->wait_for_raw());
+  session->send(c.keys);
+  ASSERT_TRUE(session->wait_for(c.codes)) << session->screen();
+  ASSERT_TRUE(session->wait_for_raw());
+  session->send("z");
+  ASSERT_TRUE(session->wait_for(c.codes + "122\r\n")) << session->screen();
+  EXPECT_EQ(session->screen(), c.codes + "122\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, TerminalKeys,
+    testing::Values(KeyCodes{"EscapeThenEnter", "\x1b\r", "27\r\n13\r\n"},
+                    KeyCodes{"EscapeThenInterruptKey", "\x1b\x03", "27\r\n3\r\n"},
+                    KeyCodes{"EscapeThenDelete", "\x1b\x7f", "27\r\n127\r\n"},
+                    KeyCodes{"AltCursorLeftAsEscapeAndASequence", "\x1b\x1b[D", "0\r\n"},
+                    KeyCodes{"CtrlCursorLeftAsSs3WithAModifier", "\x1bO5D", "0\r\n"},
+                    KeyCodes{"ShiftF1AsSs3WithAModifier", "\x1bO2P", "0\r\n"},
+                    KeyCodes{"SequenceCutShortByAControlCharacter", "\x1b[1;\r", "0\r\n13\r\n"},
+                    KeyCodes{"AltAndAUtf8Character", "\x1b\xc3\xa9", "0\r\n"},
+                    KeyCodes{"BracketedPasteMarkersAreNoKeys", "\x1b[200~y\x1b[201~", "121\r\n"},
+                    KeyCodes{"Latin1TerminalTwoBytesAreTwoKeys", "\xc3\xa9", "195\r\n169\r\n",
+                             &latin1_mode()},
+                    KeyCodes{"Latin1TerminalAltAndAByte", "\x1b\xe9z", "0\r\n122\r\n", &latin1_mode()}),
+    by_name);
+
+// At the final wait a paste's markers are no key: the wait goes on until a key comes.
+TEST(TerminalKeys, BracketedPasteMarkersDoNotEndTheFinalWait) {
+  auto session = start();
+  ASSERT_NO_FATAL_FAILURE(reach_final_wait(*session));
+  session->send("\x1b[200~\x1b[201~");
+  expect_final_wait_then_normal_end(*session);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The dialogue: typed lines, echoed, several values to a line.
 
@@ -318,30 +355,6 @@ TEST(TerminalDialogue, EnterAloneKeepsWaitingAndEndOfInputKeepsTheStandardValues
             kPrompt + kEntry + "\r\n2.06\r\nlim tek (mPa):D (m):L (m):" + report_on_screen());
   expect_final_wait_then_normal_end(*session);
 }
-
-struct LeftoverLine {
-  const char* name;
-  const char* line;
-};
-
-class TerminalLeftoverInput : public testing::TestWithParam<LeftoverLine> {};
-
-// What the value reads leave unread stays in the stream's buffer; the final wait reads the
-// terminal and waits for a fresh key.
-TEST_P(TerminalLeftoverInput, IsNotTakenForTheFinalKey) {
-  auto session = start();
-  ASSERT_NO_FATAL_FAILURE(reach_first_value(*session));
-  session->send(std::string(GetParam().line) + "\r");
-  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
-  EXPECT_EQ(session->screen(),
-            kPrompt + kEntry + GetParam().line + "\r\nlim tek (mPa):D (m):L (m):" + report_on_screen());
-  expect_final_wait_then_normal_end(*session);
-}
-
-INSTANTIATE_TEST_SUITE_P(Terminal, TerminalLeftoverInput,
-                         testing::Values(LeftoverLine{"SurplusValues", "2.06 1176 0.15 0.59 7 8"},
-                                         LeftoverLine{"NoNumber", "abc"}),
-                         by_name);
 
 class TerminalKeyToTheDialogue : public testing::TestWithParam<TypedKey> {};
 
@@ -397,6 +410,9 @@ const Typeahead kTypeaheads[] = {
      "2.06 1176 0.15 0.59\r\nlim tek (mPa):D (m):L (m):", "2.06 1176 0.15 0.59"},
     {"TwoLinesEachBehindItsPrompt", "y2.06 1176\r0.15 0.59\r",
      "2.06 1176\r\nlim tek (mPa):D (m):0.15 0.59\r\nL (m):", "2.06 1176 0.15 0.59"},
+    // The paste's end marker is left unread for the final wait, which must not take it.
+    {"BracketedPasteOfTheKeyAndAValueLine", "\x1b[200~y2.06 1176 0.15 0.59\r\x1b[201~",
+     "2.06 1176 0.15 0.59\r\nlim tek (mPa):D (m):L (m):", "2.06 1176 0.15 0.59"},
     {"TwoByteCharacterAndAValueLine",
      "\xc3\xa9"
      "2.1\r",
@@ -465,7 +481,7 @@ TEST(TerminalTypeahead, AKeyTypedRightAfterTheKeyOneEndsTheFinalWait) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Editing a value line: each of these lines, once edited, holds the four standard values.
+// Editing a value line: each of these lines, once edited, gives the standard report.
 
 struct Editing {
   const char* name;
@@ -482,6 +498,10 @@ std::string repeated(const std::string& text, int times) {
 const std::string kRubOut = "\b \b";
 
 const Editing kEditings[] = {
+    // What the value reads leave unread stays in the stream's buffer; the final wait reads the
+    // terminal and waits for a fresh key.
+    {"SurplusValuesAreNotTakenForTheFinalKey", "2.06 1176 0.15 0.59 7 8\r", "2.06 1176 0.15 0.59 7 8"},
+    {"NoNumberIsNotTakenForTheFinalKey", "abc\r", "abc"},
     {"DeleteErasesACharacter",
      "2.x\x7f"
      "06 1176 0.15 0.59\r",
@@ -514,6 +534,24 @@ const Editing kEditings[] = {
      "2.0\x1b[D\x1b[C"
      "6 1176 0.15 0.59\r",
      "2.06 1176 0.15 0.59"},
+    // No byte of a key's sequence reaches the line, whatever its parameters and prefixes.
+    {"AltCursorLeftAsEscapeAndASequenceEditsNothing",
+     "2\x1b\x1b[D"
+     ".06 1176 0.15 0.59\r",
+     "2.06 1176 0.15 0.59"},
+    {"Ss3WithAModifierEditsNothing", "2.06\x1bO5D 1176 0.15 0.59\r", "2.06 1176 0.15 0.59"},
+    {"ShiftF1EditsNothing",
+     "2.0\x1bO2P"
+     "6 1176 0.15 0.59\r",
+     "2.06 1176 0.15 0.59"},
+    {"AltAndALetterEditsNothing",
+     "2.0\x1bx"
+     "6 1176 0.15 0.59\r",
+     "2.06 1176 0.15 0.59"},
+    // Esc followed by a control character is Esc, a character of the line, and then that key.
+    {"EscapeThenEnterEndsTheLine", "2.06 1176 0.15 0.59\x1b\r", "2.06 1176 0.15 0.59^["},
+    {"EscapeThenDeleteErasesTheEscape", "2.06x\x1b\x7f\x7f 1176 0.15 0.59\r",
+     "2.06x^[" + repeated(kRubOut, 3) + " 1176 0.15 0.59"},
     {"FlowControlKeysAreNoInput",
      "2.0\x13\x11"
      "6 1176 0.15 0.59\r",
@@ -540,14 +578,29 @@ TEST_P(TerminalLineEditing, ShowsTheEditAndDeliversTheEditedLine) {
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalLineEditing, testing::ValuesIn(kEditings), by_name);
 
-// The stream's block holds a whole line: 511 characters and the line end.
-TEST(TerminalLineEditing, AFullLineRingsTheBellAndTakesOnlyEnter) {
-  const std::string line = "2.06" + std::string(507, ' ');
+// The stream's block holds a whole line: 511 bytes and the line end. What does not fit is refused,
+// a character whole, with one bell for a run of refused keys.
+struct FullLine {
+  const char* name;
+  std::string line;      // what fits
+  std::string overflow;  // what is refused
+};
+
+const FullLine kFullLines[] = {
+    {"ThreeMoreKeysRingOnce", "2.06" + std::string(507, ' '), "xyz"},
+    {"AUtf8CharacterThatDoesNotFitIsRefusedWhole", "2.06" + std::string(506, ' '), "\xc3\xa9"},
+    {"ALongPasteRingsOnce", "2.06" + std::string(507, ' '), std::string(10000, '7')},
+};
+
+class TerminalFullLine : public testing::TestWithParam<FullLine> {};
+
+TEST_P(TerminalFullLine, RingsTheBellOnceAndTakesOnlyEnter) {
+  const FullLine& c = GetParam();
   auto session = start();
   ASSERT_NO_FATAL_FAILURE(reach_first_value(*session));
-  session->send(line + "xyz\r");
-  ASSERT_TRUE(session->wait_for("lim tek (mPa):")) << session->screen();
-  std::string screen = kPrompt + kEntry + line + "\a\a\a\r\nlim tek (mPa):";
+  session->send(c.line + c.overflow + "\r");
+  ASSERT_TRUE(session->wait_for("lim tek (mPa):", 10000)) << session->screen();
+  std::string screen = kPrompt + kEntry + c.line + "\a\r\nlim tek (mPa):";
   EXPECT_EQ(session->screen(), screen);
   EXPECT_TRUE(session->stays_quiet(300)) << "the yield limit was not awaited";
   session->send("1176 0.15 0.59\r");
@@ -555,6 +608,50 @@ TEST(TerminalLineEditing, AFullLineRingsTheBellAndTakesOnlyEnter) {
   EXPECT_EQ(session->screen(), screen + "1176 0.15 0.59\r\nD (m):L (m):" + report_on_screen());
   expect_final_wait_then_normal_end(*session);
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalFullLine, testing::ValuesIn(kFullLines), by_name);
+
+// ---------------------------------------------------------------------------------------------
+// A Latin-1 terminal (no IUTF8): every byte is a character, as the terminal's own line editing
+// takes it, so the value read is what the screen shows.
+
+struct Latin1Typing {
+  const char* name;
+  std::string first_key;  // at the standard-values prompt, in one piece
+  std::string typed;      // then at the first value prompt
+  std::string shown;      // what follows the prompt on the screen, up to the line end
+  std::string values;     // what the run takes, as typed through a pipe
+};
+
+const Latin1Typing kLatin1Typings[] = {
+    {"EraseAfterAByteOf80ToBFTakesThatByteAlone", "y", "3.5\xb0\x7f 1176 0.15 0.59\r",
+     "3.5\xb0" + kRubOut + " 1176 0.15 0.59", "3.5 1176 0.15 0.59"},
+    {"AKeyOfC0ToFFLeavesTheNextByteToTheLine", "\xc3\xa9",
+     "\x7f"
+     "2.06 1176 0.15 0.59\r",
+     "\xa9" + kRubOut + "2.06 1176 0.15 0.59", "2.06 1176 0.15 0.59"},
+};
+
+class TerminalLatin1 : public testing::TestWithParam<Latin1Typing> {};
+
+TEST_P(TerminalLatin1, ReadsWhatTheScreenShows) {
+  const Latin1Typing& c = GetParam();
+  PtyLaunch launch;
+  launch.mode = &latin1_mode();
+  auto session = start(launch);
+  ASSERT_NO_FATAL_FAILURE(reach_first_key(*session));
+  session->send(c.first_key);
+  ASSERT_TRUE(session->wait_for(kEntry)) << session->screen();
+  ASSERT_TRUE(session->wait_for_raw());
+  session->send(c.typed);
+  std::string screen =
+      kPrompt + kEntry + c.shown + "\r\nlim tek (mPa):D (m):L (m):" + through_pipes(c.values).after_prompts;
+  ASSERT_TRUE(session->wait_for(screen)) << session->screen();
+  EXPECT_EQ(session->screen(), screen);
+  expect_final_wait_then_normal_end(*session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalLatin1, testing::ValuesIn(kLatin1Typings), by_name);
 
 // ---------------------------------------------------------------------------------------------
 // Signals while the terminal is raw: every signal whose default action ends the process, at the
@@ -567,17 +664,17 @@ struct SignalCase {
 
 std::vector<SignalCase> ending_signals() {
   std::vector<SignalCase> all = {
-      {"HangUp", SIGHUP},          {"Interrupt", SIGINT},
-      {"Quit", SIGQUIT},           {"IllegalInstruction", SIGILL},
-      {"Trap", SIGTRAP},           {"Abort", SIGABRT},
-      {"BusError", SIGBUS},        {"ArithmeticError", SIGFPE},
-      {"User1", SIGUSR1},          {"SegmentationFault", SIGSEGV},
-      {"User2", SIGUSR2},          {"Alarm", SIGALRM},
-      {"Terminate", SIGTERM},      {"StackFault", SIGSTKFLT},
-      {"CpuTimeLimit", SIGXCPU},   {"FileSizeLimit", SIGXFSZ},
-      {"VirtualAlarm", SIGVTALRM}, {"Profiling", SIGPROF},
-      {"Poll", SIGPOLL},           {"Power", SIGPWR},
-      {"BadSystemCall", SIGSYS},
+      {"HangUp", SIGHUP},         {"Interrupt", SIGINT},
+      {"Quit", SIGQUIT},          {"IllegalInstruction", SIGILL},
+      {"Trap", SIGTRAP},          {"Abort", SIGABRT},
+      {"BusError", SIGBUS},       {"ArithmeticError", SIGFPE},
+      {"User1", SIGUSR1},         {"SegmentationFault", SIGSEGV},
+      {"User2", SIGUSR2},         {"BrokenPipe", SIGPIPE},
+      {"Alarm", SIGALRM},         {"Terminate", SIGTERM},
+      {"StackFault", SIGSTKFLT},  {"CpuTimeLimit", SIGXCPU},
+      {"FileSizeLimit", SIGXFSZ}, {"VirtualAlarm", SIGVTALRM},
+      {"Profiling", SIGPROF},     {"Poll", SIGPOLL},
+      {"Power", SIGPWR},          {"BadSystemCall", SIGSYS},
   };
   all.push_back({"RealTimeFirst", SIGRTMIN});
   all.push_back({"RealTimeSecond", SIGRTMIN + 1});
@@ -625,17 +722,15 @@ INSTANTIATE_TEST_SUITE_P(Terminal, TerminalSignal,
 struct IgnoredSignal {
   const char* name;
   int signo;
-  bool ignored_by_the_parent;  // else ignored by the program itself
 };
 
 class TerminalIgnoredSignal : public testing::TestWithParam<IgnoredSignal> {};
 
-// A signal that the parent ignored stays ignored, and so does a broken pipe, which the program
-// takes as a failed write: the run goes on, raw, to its normal end.
+// A signal that the parent ignored stays ignored: the run goes on, raw, to its normal end.
 TEST_P(TerminalIgnoredSignal, LeavesTheRunGoingOn) {
   const IgnoredSignal& c = GetParam();
   PtyLaunch launch;
-  if (c.ignored_by_the_parent) launch.in_child = [signo = c.signo] { signal(signo, SIG_IGN); };
+  launch.in_child = [signo = c.signo] { signal(signo, SIG_IGN); };
   auto session = start(launch);
   ASSERT_NO_FATAL_FAILURE(reach_first_value(*session));
   ASSERT_EQ(kill(session->pid(), c.signo), 0);
@@ -645,10 +740,10 @@ TEST_P(TerminalIgnoredSignal, LeavesTheRunGoingOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalIgnoredSignal,
-                         testing::Values(IgnoredSignal{"UserSignalIgnoredByTheParent", SIGUSR1, true},
-                                         IgnoredSignal{"AlarmIgnoredByTheParent", SIGALRM, true},
-                                         IgnoredSignal{"TerminateIgnoredByTheParent", SIGTERM, true},
-                                         IgnoredSignal{"BrokenPipe", SIGPIPE, false}),
+                         testing::Values(IgnoredSignal{"UserSignalIgnoredByTheParent", SIGUSR1},
+                                         IgnoredSignal{"AlarmIgnoredByTheParent", SIGALRM},
+                                         IgnoredSignal{"TerminateIgnoredByTheParent", SIGTERM},
+                                         IgnoredSignal{"BrokenPipeIgnoredByTheParent", SIGPIPE}),
                          by_name);
 
 // Under a job-control shell the program's process group has a parent in the session (the
@@ -699,14 +794,18 @@ class ReapsShellJobHelpers {
   ReapsShellJobHelpers& operator=(const ReapsShellJobHelpers&) = delete;
 };
 
-TEST(TerminalStopSignal, StopsWithTheTerminalRestoredAndResumesTheRawReadOnContinue) {
+// The stop signals: the suspend key's, and those of a background job's read or write of the
+// terminal, which may be sent as well.
+class TerminalStopSignal : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(TerminalStopSignal, StopsWithTheTerminalRestoredAndResumesTheRawReadOnContinue) {
   ReapsShellJobHelpers helpers;  // declared first: ends after the session
   PtyLaunch launch;
   launch.in_child = run_as_a_shell_job;
   auto session = start(launch);
   ASSERT_NO_FATAL_FAILURE(reach_first_key(*session));
 
-  ASSERT_EQ(kill(session->pid(), SIGTSTP), 0);
+  ASSERT_EQ(kill(session->pid(), GetParam().signo), 0);
   ASSERT_TRUE(wait_until_stopped(session->pid())) << "state " << process_state(session->pid());
   EXPECT_TRUE(same_settings(session->settings(), session->initial_settings()));
 
@@ -719,16 +818,138 @@ TEST(TerminalStopSignal, StopsWithTheTerminalRestoredAndResumesTheRawReadOnConti
   expect_final_wait_then_normal_end(*session);
 }
 
-TEST(TerminalStopSignal, InAnOrphanedGroupItIsDiscardedAndTheRawReadGoesOn) {
+TEST_P(TerminalStopSignal, InAnOrphanedGroupItIsDiscardedAndTheRawReadGoesOn) {
   auto session = start();
   ASSERT_NO_FATAL_FAILURE(reach_first_key(*session));
-  ASSERT_EQ(kill(session->pid(), SIGTSTP), 0);
+  ASSERT_EQ(kill(session->pid(), GetParam().signo), 0);
   EXPECT_TRUE(session->stays_quiet(300));
   EXPECT_NE(process_state(session->pid()), 'T');
   ASSERT_TRUE(session->wait_for_raw());
   session->send("1");
   ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
   expect_final_wait_then_normal_end(*session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalStopSignal,
+                         testing::Values(SignalCase{"Suspend", SIGTSTP},
+                                         SignalCase{"BackgroundRead", SIGTTIN},
+                                         SignalCase{"BackgroundWrite", SIGTTOU}),
+                         by_name);
+
+// A broken pipe while the program writes is a failed write: with standard output onto a pipe
+// whose reader has gone, the run ends with status 1, quietly, and the terminal restored.
+TEST(TerminalBrokenPipe, AWriteToAReaderThatHasGoneEndsTheRunWithStatusOne) {
+  PtyLaunch launch;
+  launch.in_child = [] {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(125);
+    close(ends[0]);
+    dup2(ends[1], STDOUT_FILENO);
+    close(ends[1]);
+  };
+  auto session = start(launch);
+  ASSERT_TRUE(session->wait_for_raw());
+  session->send("1x");
+  e2e::Outcome end = session->wait_exit();
+  EXPECT_FALSE(end.timed_out);
+  EXPECT_EQ(end.signal, 0);
+  EXPECT_EQ(end.exit_code, 1);
+  EXPECT_EQ(end.out, "") << "the cause was written for a reader that has gone";
+  EXPECT_TRUE(same_settings(session->settings(), session->initial_settings()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Job control under a real shell: the program stopped by the suspend key, continued in the
+// background (bg), then ended (kill %1) or brought back (fg). In the background it leaves the
+// shell's terminal as the shell has it; in the foreground again it reads raw.
+
+class TerminalShellJob : public testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef SHELLWALL_EMULATOR
+    GTEST_SKIP() << "the shell would have to start the program through the emulator";
+#endif
+    PtyLaunch launch;
+    launch.program = "/bin/bash";
+    launch.args = {"--norc", "--noprofile", "--noediting", "-i"};
+    launch.env = {"PS1=$ ", "HISTFILE=/dev/null"};
+    shell_ = start(launch);
+    ASSERT_TRUE(shell_->wait_for("$ ")) << shell_->screen();
+  }
+
+  // Types a command line and waits for what it shows after it.
+  void command(const std::string& line, const std::string& then = "$ ") {
+    std::size_t from = shell_->screen().size();
+    shell_->send(line + "\r");
+    ASSERT_TRUE(shell_->wait_for(then, 5000, from)) << shell_->screen();
+  }
+
+  // The program at its first value, "9.99" typed, then the suspend key: the job is stopped.
+  void stop_the_program_while_typing() {
+    ASSERT_NO_FATAL_FAILURE(command(SHELLWALL_BINARY, kPrompt));
+    ASSERT_TRUE(shell_->wait_for_raw());
+    shell_->send("y");
+    ASSERT_TRUE(shell_->wait_for(kEntry)) << shell_->screen();
+    std::size_t from = shell_->screen().size();
+    shell_->send("9.99\x1a");
+    ASSERT_TRUE(shell_->wait_for("$ ", 5000, from)) << shell_->screen();
+    program_ = child_of_the_shell();
+    ASSERT_GT(program_, 0);
+    ASSERT_EQ(process_state(program_), 'T');
+    shells_mode_ = shell_->settings();
+  }
+
+  // In the background the program runs on, waiting for the terminal, which stays the shell's.
+  void expect_running_in_the_background() {
+    for (int waited = 0; waited < 300; waited += 10) {
+      ASSERT_NE(process_state(program_), 'T') << "stopped again in the background: " << shell_->screen();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(same_settings(shell_->settings(), shells_mode_));
+  }
+
+  pid_t child_of_the_shell() const {
+    std::string pid = std::to_string(shell_->pid());
+    std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
+    pid_t child = -1;
+    children >> child;
+    return child;
+  }
+
+  std::unique_ptr<PtySession> shell_;
+  pid_t program_ = -1;
+  termios shells_mode_{};
+};
+
+TEST_F(TerminalShellJob, ContinuedInTheBackgroundItRunsOnAndKillEndsIt) {
+  ASSERT_NO_FATAL_FAILURE(stop_the_program_while_typing());
+  ASSERT_NO_FATAL_FAILURE(command("bg"));
+  ASSERT_NO_FATAL_FAILURE(expect_running_in_the_background());
+  // Ended by the signal, which it raised again with the terminal as the shell has it.
+  ASSERT_NO_FATAL_FAILURE(command("kill %1; wait %1; echo status=$?", "status=143"));
+  EXPECT_TRUE(same_settings(shell_->settings(), shells_mode_));
+  shell_->send("exit\r");
+  EXPECT_FALSE(shell_->wait_exit().timed_out);
+}
+
+TEST_F(TerminalShellJob, BroughtBackWithFgItReadsRawAgain) {
+  ASSERT_NO_FATAL_FAILURE(stop_the_program_while_typing());
+  ASSERT_NO_FATAL_FAILURE(command("bg"));
+  ASSERT_NO_FATAL_FAILURE(expect_running_in_the_background());
+  ASSERT_NO_FATAL_FAILURE(command("fg", "\r\n"));
+  ASSERT_TRUE(shell_->wait_for_raw()) << shell_->screen();
+  std::size_t from = shell_->screen().size();
+  shell_->send("2.06 1176 0.15 0.59\r");
+  ASSERT_TRUE(
+      shell_->wait_for("2.06 1176 0.15 0.59\r\nlim tek (mPa):D (m):L (m):" + report_on_screen(), 5000, from))
+      << shell_->screen();
+  ASSERT_TRUE(shell_->wait_for_raw());
+  EXPECT_TRUE(shell_->stays_quiet(300)) << "the final wait did not wait";
+  shell_->send("x");
+  ASSERT_TRUE(shell_->wait_for("$ ", 5000, shell_->screen().size())) << shell_->screen();
+  EXPECT_TRUE(same_settings(shell_->settings(), shells_mode_));
+  shell_->send("exit\r");
+  EXPECT_FALSE(shell_->wait_exit().timed_out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -761,7 +982,8 @@ TEST_P(TerminalKeyWhileTypingAValue, EndsTheProgramByItsSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalKeyWhileTypingAValue,
                          testing::Values(TypedSignal{"InterruptKey", "\x03", SIGINT, "^C"},
-                                         TypedSignal{"QuitKey", "\x1c", SIGQUIT, "^\\"}),
+                                         TypedSignal{"QuitKey", "\x1c", SIGQUIT, "^\\"},
+                                         TypedSignal{"EscapeThenInterruptKey", "\x1b\x03", SIGINT, "^[^C"}),
                          by_name);
 
 // The suspend key stops the program's group with the terminal restored, and drops the line typed

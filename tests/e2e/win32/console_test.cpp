@@ -15,9 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +24,11 @@
 
 namespace {
 
+using e2e::by_name;
+using e2e::PrintTo;
 using e2e::PtyLaunch;
 using e2e::PtySession;
+using e2e::same_settings;
 
 // The text that a terminal of 24 rows and 80 columns shows after the bytes: lines without their
 // trailing blanks, the rows scrolled off the top included. Cursor movements, erasing and
@@ -203,15 +204,6 @@ void reach_first_key(PtySession& session) {
   EXPECT_EQ(shown(session), kPrompt);
 }
 
-testing::AssertionResult same_settings(const termios& after, const termios& before) {
-  bool same = after.c_iflag == before.c_iflag && after.c_oflag == before.c_oflag &&
-              after.c_cflag == before.c_cflag && after.c_lflag == before.c_lflag &&
-              std::equal(std::begin(after.c_cc), std::end(after.c_cc), std::begin(before.c_cc));
-  if (same) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "the terminal's settings were not put back (c_lflag 0x" << std::hex
-                                     << before.c_lflag << " became 0x" << after.c_lflag << ")";
-}
-
 // The final wait holds until a key arrives; that key ends the run normally, unshown, with the
 // terminal as it was before the run.
 void expect_final_wait_then_normal_end(PtySession& session) {
@@ -224,12 +216,6 @@ void expect_final_wait_then_normal_end(PtySession& session) {
   EXPECT_EQ(shown(session), before) << "the final key was shown, or something followed it";
   EXPECT_TRUE(same_settings(session.settings(), session.initial_settings()));
 }
-
-constexpr auto by_name = [](const auto& info) { return std::string(info.param.name); };
-
-template <typename Case>
-requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // ---------------------------------------------------------------------------------------------
 // The standard run: the prompt before the key, the key unshown, the report, the final wait.
