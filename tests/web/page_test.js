@@ -56,6 +56,11 @@ const scenarios = {
       ["again"], ["wait", "Use Standart!(1 - Y):"], ["compare"], ["keys", "1"], ["wait", kReport], ["compare"],
     ],
   },
+  // Ctrl-C is the key 3 at the first prompt, and ends the run in a typed value; Esc alone is 27.
+  interrupt: {
+    steps: [["ctrl", "c"], ["wait", "E * 10^5 (mPa):"], ["keys", "2.1"], ["ctrl", "c"], ["wait", "^C"], ["compare"], ["status", "exit status 130"]],
+  },
+  escape: { steps: [["keys", "\x1b"], ["wait", "E * 10^5 (mPa):"], ["keys", "2.1 500 0.3 1\r"], ["wait", kTypedReport], ["compare"]] },
   file: { file: true, steps: [["keys", "1"], ["wait", kReport], ["compare"], ["keys", "x"], ["status", "exit status 0"]] },
 };
 
@@ -80,14 +85,16 @@ class Reference {
   tmux(...args) {
     return execFileSync("tmux", ["-L", this.socket, "-f", "/dev/null", ...args], { encoding: "utf8" });
   }
-  // The program's exit status goes to a file (tmux's own record of it is not always there).
+  // The program's exit status goes to a file, as a shell gives it (tmux's own record of it is not always there).
   start(env87) {
     if (this.started) this.stop();
     this.started = true;
     this.statusFile = path.join(os.tmpdir(), `${this.socket}.status`);
     fs.rmSync(this.statusFile, { force: true });
     const variable = env87 === undefined ? "-u 87" : `87=${env87}`;
-    const command = `env ${variable} ${this.program}; echo $? > ${this.statusFile}`;
+    // The shell outlives a signal key's signal to the process group (a trap, not an ignored
+    // signal, which the program would inherit).
+    const command = `trap : INT QUIT; env ${variable} ${this.program}; echo $? > ${this.statusFile}`;
     this.tmux("start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";", "set-option", "-g", "status", "off", ";",
               "new-session", "-d", "-x", "80", "-y", "25", "-s", "run", command);
   }
@@ -162,6 +169,9 @@ async function main() {
           else await page.type(c);
         }
         reference.keys(text);
+      } else if (step === "ctrl") {
+        await page.ctrl(text);
+        reference.tmux("send-keys", "-t", "run", `C-${text}`);
       } else if (step === "paste") {
         await page.evaluate(`shellwallPage.terminal.paste(${JSON.stringify(text)})`);
         reference.paste(text);
