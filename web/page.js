@@ -50,6 +50,7 @@
       },
       read: () => Promise.resolve(new Uint8Array(0)),
       readByte(timeoutMs) {
+        if (!current()) return new Promise(() => {});  // a run left behind waits for ever
         if (typed.length > 0) return Promise.resolve(typed.shift());
         if (timeoutMs === 0) return Promise.resolve(-2);
         return new Promise((resolve) => {
@@ -106,7 +107,7 @@
   async function start() {
     const thisRun = ++run;
     waiting = null;
-    typed = [];
+    if (thisRun > 1) typed = [];  // keys typed while the page loaded are the first run's
     terminal.reset();
     status.textContent = "running";
     again.hidden = true;
