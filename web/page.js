@@ -75,27 +75,7 @@
     };
   }
 
-  // The program's WebAssembly, compiled once: fetched from the server, or from the script
-  // shellwall.wasm.js where the page is a file (a browser fetches nothing from file://).
-  function loadScript(src) {
-    return new Promise((resolve, reject) => {
-      const script = document.createElement("script");
-      script.src = src;
-      script.onload = resolve;
-      script.onerror = () => reject(new Error(`${src} could not be loaded`));
-      document.head.appendChild(script);
-    });
-  }
-  async function wasmBytes() {
-    if (location.protocol === "file:") {
-      await loadScript("shellwall.wasm.js");
-      return Uint8Array.from(atob(shellwallWasm), (c) => c.charCodeAt(0));
-    }
-    const response = await fetch("shellwall.wasm");
-    if (!response.ok) throw new Error(`shellwall.wasm: ${response.status} ${response.statusText}`);
-    return new Uint8Array(await response.arrayBuffer());
-  }
-  const compiled = wasmBytes().then((bytes) => WebAssembly.compile(bytes));
+  const compiled = window.shellwallCompiled;  // load.js
 
   function ended(thisRun, text) {
     if (thisRun !== run) return;
