@@ -84,8 +84,10 @@ class Page {
     this.connection = connection;
     this.sessionId = sessionId;
     this.consoleErrors = [];
+    this.requests = [];  // the address of every request the page made
     connection.listeners.add((message) => {
       if (message.sessionId !== sessionId) return;
+      if (message.method === "Network.requestWillBeSent") this.requests.push(message.params.request.url);
       if (message.method === "Runtime.exceptionThrown") {
         this.consoleErrors.push(message.params.exceptionDetails.exception?.description || "exception");
       }
@@ -144,6 +146,7 @@ async function launch({ executable = process.env.CHROMIUM || "/usr/bin/chromium"
       const page = new Page(connection, sessionId);
       await page.send("Page.enable");
       await page.send("Runtime.enable");
+      await page.send("Network.enable");
       const loaded = connection.waitForEvent("Page.loadEventFired", sessionId);
       await page.send("Page.navigate", { url });
       await loaded;

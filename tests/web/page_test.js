@@ -217,9 +217,9 @@ async function main() {
     }
     if (page.consoleErrors.length > 0) throw new Error(`the page threw: ${page.consoleErrors.join("; ")}`);
     // Everything the page loaded came from its own folder.
-    const loaded = await page.evaluate("performance.getEntriesByType('resource').map((entry) => entry.name)");
     const folderUrl = base.slice(0, base.lastIndexOf("/") + 1);
-    const foreign = loaded.filter((url) => !url.startsWith(folderUrl) && !url.startsWith("data:"));
+    if (!page.requests.some((url) => url.endsWith("/xterm.js"))) throw new Error("no request of xterm.js was seen");
+    const foreign = page.requests.filter((url) => !url.startsWith(folderUrl) && !url.startsWith("data:"));
     if (foreign.length > 0) throw new Error(`the page loaded ${foreign.join(", ")} from elsewhere`);
   } finally {
     reference.stop();
