@@ -128,7 +128,7 @@ double widen(float value) {
 
 ext make(std::uint64_t significand, int exponent2) {
   Exceptions beyond_range = 0;  // an infinity is the answer then
-  return x87::scaled(significand, exponent2, beyond_range);
+  return x87::from_scaled(significand, exponent2, beyond_range);
 }
 
 ext largest() { return x87::largest(); }

@@ -214,7 +214,10 @@ std::size_t read_input(unsigned char* buffer, std::size_t capacity) {
 bool has_floating_point_unit() { return true; }
 
 const Customs& customs() {
-  static constexpr Customs kWindows{"shellwall", "env 87=N shellwall", "See shellwall(1).", false};
+  static constexpr Customs kWindows{"shellwall",
+                                    "set 87=N         (cmd.exe)\n"
+                                    "$env:87 = 'N'    (PowerShell)",
+                                    "See README.txt.", true};
   return kWindows;
 }
 

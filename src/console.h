@@ -71,7 +71,7 @@ bool has_floating_point_unit();
 
 struct Customs {
   const char* program;  // as typed at the platform's prompt: "shellwall"
-  const char* set_87;   // the platform's way to run it with "87" set to N, one or more lines
+  const char* set_87;   // the platform's ways to run it with "87" set to N, one a line
   const char* more;     // where the full description is: "See shellwall(1)."
   bool slash_help;      // "/?" asks for the usage, as the platform's own programs take it
 };

@@ -308,7 +308,7 @@ int clamped(int exponent2) {
 
 }  // namespace
 
-Extended scaled(std::uint64_t significand, int exponent2, Exceptions& raised) {
+Extended from_scaled(std::uint64_t significand, int exponent2, Exceptions& raised) {
   return significand == 0 ? zero()
                           : round_extended(from_integer(false, significand, clamped(exponent2)), raised);
 }

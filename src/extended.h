@@ -52,7 +52,7 @@ Extended from_float(float value);
 Extended from_double(double value);
 Extended from_uint64(std::uint64_t value);
 // significand * 2^exponent2, rounded to nearest (an infinity beyond the range, raising overflow).
-Extended scaled(std::uint64_t significand, int exponent2, Exceptions& raised);
+Extended from_scaled(std::uint64_t significand, int exponent2, Exceptions& raised);
 // value * 2^exponent2, rounded to nearest.
 Extended scale(Extended value, int exponent2, Exceptions& raised);
 

@@ -1,7 +1,6 @@
 #include "format.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -169,9 +168,21 @@ std::size_t format_fixed6(double value, char* out) {
   return n + length;
 }
 
+// The digits from the last one up, then in their order; the magnitude unsigned, so that the most
+// negative value has one. (std::to_chars would bring in its code for every base.)
 std::size_t format_int(long long value, char* out) {
-  auto result = std::to_chars(out, out + kIntMax, value);
-  return static_cast<std::size_t>(result.ptr - out);
+  unsigned long long magnitude = static_cast<unsigned long long>(value);
+  if (value < 0) magnitude = 0 - magnitude;
+  char digits[kIntMax];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  std::size_t n = 0;
+  if (value < 0) out[n++] = '-';
+  while (count > 0) out[n++] = digits[--count];
+  return n;
 }
 
 std::size_t vformat(char* out, std::size_t capacity, const char* fmt, std::va_list args) {

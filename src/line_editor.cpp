@@ -1,5 +1,7 @@
 #include "line_editor.h"
 
+#include <vector>
+
 namespace line_editor {
 namespace {
 
@@ -180,11 +182,37 @@ void Editor::show(const char* text, std::size_t length) {
   if (!settings_.echo) return;
   port_.echo(text, length);
   note_output(text, length);
+  awaited_ = 0;  // a control character ends a character cut short
 }
 
 void Editor::show_typed(unsigned char c) {
   Shown form = shown_form(c);
   show(form.text, form.length);
+}
+
+// A typed character takes one column, whatever its bytes (a terminal shows a byte that is no
+// valid UTF-8 as a character of its own); a control character two, as ^X; a tab goes on to the
+// next tab stop.
+void Editor::show_character(const unsigned char* bytes, std::size_t length) {
+  if (length == 1 && is_control(bytes[0])) {
+    show_typed(bytes[0]);
+    return;
+  }
+  if (!settings_.echo) return;
+  port_.echo(reinterpret_cast<const char*>(bytes), length);
+  ++column_;
+  int awaited = settings_.utf8 ? utf8_tail_length(bytes[0]) - static_cast<int>(length - 1) : 0;
+  awaited_ = awaited > 0 ? awaited : 0;
+}
+
+// On a UTF-8 terminal a character cut short (its continuation bytes did not follow at once) is
+// still awaited by the terminal: a continuation byte typed next, with nothing shown between, is
+// part of it on the screen and so in the line. True when c is such a byte, now shown.
+bool Editor::continues_the_character(unsigned char c) {
+  if (!settings_.echo || awaited_ == 0 || !is_utf8_continuation(c)) return false;
+  port_.echo(reinterpret_cast<const char*>(&c), 1);
+  --awaited_;
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -193,11 +221,7 @@ void Editor::show_typed(unsigned char c) {
 class LineEdit {
  public:
   LineEdit(Editor& editor, unsigned char* line, std::size_t capacity)
-      : editor_(editor),
-        keys_(editor.settings_),
-        line_(line),
-        capacity_(capacity),
-        start_column_(editor.column_) {}
+      : editor_(editor), keys_(editor.settings_), line_(line), capacity_(capacity) {}
 
   std::size_t edit();
 
@@ -210,10 +234,11 @@ class LineEdit {
   bool is_flow_control(int c) const {
     return keys_.flow_control && (is_key(c, keys_.start) || is_key(c, keys_.stop));
   }
-  int column_at(std::size_t count) const;
   void erase_character();
   void erase_word();
   void send_signal(int c, SignalKey key);
+  void show_again();
+  void show_typed(std::size_t offset, std::size_t length);
   void insert(const Key& key);
 
   Editor& editor_;
@@ -221,8 +246,16 @@ class LineEdit {
   unsigned char* line_;
   std::size_t capacity_;
   std::size_t length_ = 0;
-  int start_column_;
   bool refusing_ = false;  // the last key was refused: a run of them rings the bell once
+
+  // The line's characters as they were typed, each where it begins in the line and on the
+  // screen, so that an erase takes what was typed as one character, from where it was shown.
+  struct Typed {
+    std::size_t offset;
+    int column;
+    bool tab;
+  };
+  std::vector<Typed> typed_;
 };
 
 std::size_t LineEdit::edit() {
@@ -282,31 +315,20 @@ bool LineEdit::is_signal_key(int c, SignalKey& key) const {
   return true;
 }
 
-// The column at which the first count bytes of the line end on the screen.
-int LineEdit::column_at(std::size_t count) const {
-  int at = start_column_;
-  for (std::size_t i = 0; i < count; ++i) {
-    Shown form = shown_form(line_[i]);
-    at = editor_.column_after(at, form.text, form.length);
-  }
-  return at;
-}
-
-// The last character off the line and off the screen: on a UTF-8 terminal with its
-// continuation bytes, else one byte.
+// The last character off the line, and off the screen: the columns it took, or for a tab the
+// cursor back to where it began.
 void LineEdit::erase_character() {
-  if (length_ == 0) return;
-  std::size_t from = length_ - 1;
-  while (from > 0 && editor_.is_continuation(line_[from])) --from;
-  const bool tab = line_[from] == '\t';
-  for (int width = column_at(length_) - column_at(from); width > 0; --width) {
-    if (tab) {
+  if (typed_.empty()) return;
+  Typed last = typed_.back();
+  typed_.pop_back();
+  for (int width = editor_.column_ - last.column; width > 0; --width) {
+    if (last.tab) {
       editor_.show("\b", 1);
     } else {
       editor_.show("\b \b", 3);
     }
   }
-  length_ = from;
+  length_ = last.offset;
 }
 
 void LineEdit::erase_word() {
@@ -315,16 +337,38 @@ void LineEdit::erase_word() {
   while (length_ > 0 && !blank()) erase_character();
 }
 
-// As a terminal does: the key shown, the typed input dropped, then the signal. A stop comes back
-// here.
+// As a terminal does: the key shown, the typed input dropped (unless the settings keep it), then
+// the signal. A stop (or a signal that is ignored) comes back here. Editing goes on on the next
+// row, where a kept line is shown again, so that the screen shows what the read takes.
 void LineEdit::send_signal(int c, SignalKey key) {
   editor_.show_typed(static_cast<unsigned char>(c));
+  editor_.show("\n", 1);
   if (!keys_.keep_input_on_signal) {
     length_ = 0;
+    typed_.clear();
     editor_.lookahead_ = kEnd;
     editor_.port_.discard_input();
   }
   editor_.port_.signal_key(key);
+  show_again();
+}
+
+// The line's characters shown again from the cursor on.
+void LineEdit::show_again() {
+  std::vector<Typed> before;
+  before.swap(typed_);
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    std::size_t end = i + 1 < before.size() ? before[i + 1].offset : length_;
+    show_typed(before[i].offset, end - before[i].offset);
+  }
+}
+
+// The character at line_[offset] shown and noted where it stands: on a UTF-8 terminal a lone
+// continuation byte right behind a character cut short is part of it on the screen.
+void LineEdit::show_typed(std::size_t offset, std::size_t length) {
+  if (length == 1 && !typed_.empty() && editor_.continues_the_character(line_[offset])) return;
+  typed_.push_back({offset, editor_.column_, length == 1 && line_[offset] == '\t'});
+  editor_.show_character(line_ + offset, length);
 }
 
 // A character whole, while there is room for it and the line end; otherwise it is refused, and
@@ -336,10 +380,9 @@ void LineEdit::insert(const Key& key) {
     return;
   }
   refusing_ = false;
-  for (std::size_t i = 0; i < key.length; ++i) {
-    line_[length_++] = key.text[i];
-    editor_.show_typed(key.text[i]);
-  }
+  std::size_t offset = length_;
+  for (std::size_t i = 0; i < key.length; ++i) line_[length_++] = key.text[i];
+  show_typed(offset, key.length);
 }
 
 std::size_t Editor::read_line(unsigned char* line, std::size_t capacity) {

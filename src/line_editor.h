@@ -38,13 +38,15 @@
 //   delivered with a line feed; up to the end-of-input key, without one (0 on an empty line: the
 //   end of the input); or what was typed when the terminal ends. The line is echoed (a control
 //   character as ^X) when the settings say so, and edited by the erase key (and Delete and
-//   Backspace always: the last character, a UTF-8 one whole on a UTF-8 terminal, else one byte),
-//   the kill and the word-erase keys; the signal keys go to signal_key() with the line dropped
-//   (unless the settings keep it); the flow-control keys are no input when the settings take
+//   Backspace always: the last character as it was typed, a UTF-8 one whole on a UTF-8
+//   terminal, else one byte), the kill and the word-erase keys. A signal key is shown and goes to
+//   signal_key(), the line dropped unless the settings keep it; editing goes on on the next row,
+//   where a kept line is shown again. The flow-control keys are no input when the settings take
 //   them. Esc alone is a character like any other control character (^[). A key's escape
-//   sequence and a paste's markers edit nothing: no byte of them reaches the line. The line holds
-//   at most capacity - 1 bytes and the line end: a character that does not fit is refused whole,
-//   and the bell rings once for a run of refused characters (a long paste), not once for each.
+//   sequence and a paste's markers edit nothing: no byte of them reaches the line. The line
+//   holds at most capacity - 1 bytes and the line end: a character that does not fit is refused
+//   whole, and the bell rings once for a run of refused characters (a long paste), not once for
+//   each. Whatever the keys, the line delivered is what the screen shows.
 //
 //   Both reads take the bytes in the order they came: a byte one read looked at and did not use
 //   is the first byte of the next read, and what no read asks for stays with the port.
@@ -133,11 +135,14 @@ class Editor {
   int column_after(int at, const char* text, std::size_t length) const;
   void show(const char* text, std::size_t length);
   void show_typed(unsigned char c);
+  void show_character(const unsigned char* bytes, std::size_t length);
+  bool continues_the_character(unsigned char c);
 
   Port& port_;
   Settings settings_;
   int lookahead_ = kEnd;  // a byte looked at and not used: the next read begins with it
   int column_ = 0;        // of the cursor, as far as the program's output and the echo tell
+  int awaited_ = 0;       // continuation bytes the character shown last still lacks
 };
 
 }  // namespace line_editor

@@ -37,7 +37,14 @@ void print_usage() {
       "any other key to type the modulus of elasticity, yield limit, diameter and length.\n"
       "Set the environment variable 87 to N to imitate the software arithmetic instead of the\n"
       "floating-point unit:\n");
-  print("  %s\n%s\n", platform.set_87, platform.more);
+  for (const char* line = platform.set_87; *line != '\0';) {  // each line indented
+    std::size_t length = std::strcspn(line, "\n");
+    streams::write_out("  ");
+    streams::write_out(line, length);
+    streams::write_out("\n");
+    line += line[length] == '\n' ? length + 1 : length;
+  }
+  print("%s\n", platform.more);
 }
 
 // "<program>: <complaint> '<argument>'", then where to look.

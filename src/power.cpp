@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "ddmath.h"
-#include "format.h"
 #include "streams.h"
 
 static_assert(EDOM == 33 && ERANGE == 34, "errno values of the math error table");
@@ -16,9 +15,8 @@ static_assert(EDOM == 33 && ERANGE == 34, "errno values of the math error table"
 namespace fp {
 namespace {
 
-int default_matherr(MathError* /*error*/) { return 0; }
-
-constinit MathErrorHook matherr_hook = default_matherr;
+// The math errors that pow meets.
+enum class MathErrorType { domain, overflow };
 
 constexpr double kExpArgumentLimit = 709.78125;  // |u| from which e^u is out of range
 constexpr double kLn2Above = 0.6931471806;       // ln 2 rounded up
@@ -32,26 +30,11 @@ ext unchecked(Operation operation, Operands... operands) {
   return operation(operands..., ignored);
 }
 
-const char* type_name(MathErrorType type) {
-  switch (type) {
-    case MathErrorType::domain: return "DOMAIN";
-    case MathErrorType::singularity: return "SING";
-    case MathErrorType::overflow: return "OVERFLOW";
-    case MathErrorType::underflow: return "UNDERFLOW";
-    case MathErrorType::total_loss: return "TLOSS";
-  }
-  return "";
-}
-
-ext math_error(MathErrorType type, double x, double y, double substitute) {
-  MathError error{type, "pow", x, y, substitute};
-  if (matherr_hook(&error) == 0) {
-    char report[40];
-    number::format(report, sizeof report, "%s: %s error\n", error.name, type_name(type));
-    streams::write_err(report);
-    errno = type == MathErrorType::domain ? EDOM : ERANGE;
-  }
-  return load(error.retval);
+// The report, then errno; the substitute is the result.
+ext math_error(MathErrorType type, double substitute) {
+  streams::write_err(type == MathErrorType::domain ? "pow: DOMAIN error\n" : "pow: OVERFLOW error\n");
+  errno = type == MathErrorType::domain ? EDOM : ERANGE;
+  return load(substitute);
 }
 
 bool is_small_integer(double y) { return std::trunc(y) == y && std::fabs(y) <= kLargestSquaredExponent; }
@@ -95,22 +78,20 @@ ext exponential(dd::DoubleDouble u) {
 
 }  // namespace
 
-void set_matherr(MathErrorHook hook) { matherr_hook = hook != nullptr ? hook : default_matherr; }
-
 ext pow(double x, double y) {
   if (x == 0 || std::fpclassify(x) == FP_SUBNORMAL) return load(0.0);
-  if (!std::isfinite(x)) return math_error(MathErrorType::overflow, x, y, x);
+  if (!std::isfinite(x)) return math_error(MathErrorType::overflow, x);
   if (is_small_integer(y)) {
     ext result = power_by_squaring(load(std::fabs(x)), y);
     bool odd = std::fmod(y, 2.0) != 0;
     return x < 0 && odd ? fp::negate(result) : result;
   }
-  if (x < 0) return math_error(MathErrorType::domain, x, y, std::bit_cast<double>(kDomainNanBits));
+  if (x < 0) return math_error(MathErrorType::domain, std::bit_cast<double>(kDomainNanBits));
   bool near_limit = may_leave_range(x, y);
   dd::DoubleDouble u{0, 0};
   if (near_limit || y != 1.5) u = dd::mul(y, dd::log(x));
   int beyond = near_limit ? beyond_limit(u) : 0;
-  if (beyond > 0) return math_error(MathErrorType::overflow, x, y, std::numeric_limits<double>::infinity());
+  if (beyond > 0) return math_error(MathErrorType::overflow, std::numeric_limits<double>::infinity());
   if (beyond < 0) return load(0.0);  // underflows silently
   return y == 1.5 ? power_one_and_a_half(x) : exponential(u);
 }

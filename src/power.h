@@ -14,31 +14,14 @@
 // constants: finite, with 2^-900 < |y| < 2^900 unless it is an integer, where the double-double
 // product y ln x stays exact enough.
 //
-// A math error goes first to the hook (set_matherr; the default handles nothing). When the hook
-// returns 0, "pow: DOMAIN error\n" or "pow: OVERFLOW error\n" is written to standard error and
-// then errno is set to EDOM or ERANGE. Either way pow returns the substitute, which the hook may
-// have changed.
+// A math error is reported and the run goes on: "pow: DOMAIN error\n" or "pow: OVERFLOW error\n"
+// is written to standard error, then errno is set to EDOM or ERANGE, and pow returns the
+// substitute. The program handles no math error itself, so every one takes this path.
 #pragma once
 
 #include "arith.h"
 
 namespace fp {
-
-// The types of math error, numbered as the hook's callers expect; pow meets domain and overflow.
-enum class MathErrorType { domain = 1, singularity = 2, overflow = 3, underflow = 4, total_loss = 5 };
-
-struct MathError {
-  MathErrorType type;
-  const char* name;  // the routine's name, "pow"
-  double arg1;
-  double arg2;
-  double retval;  // the substitute result
-};
-
-using MathErrorHook = int (*)(MathError* error);
-
-// nullptr puts back the default hook.
-void set_matherr(MathErrorHook hook);
 
 ext pow(double x, double y);
 

@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t kOutBlock = 512;
 
 struct OutStream {
-  bool unbuffered = true;
+  bool unbuffered = false;  // set by start(); all zero, the block takes no room in the image
   char block[kOutBlock] = {};
   std::size_t held = 0;
   int first_error = 0;  // of the first write that failed

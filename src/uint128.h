@@ -2,10 +2,10 @@
 // the formatter: the same results on every processor.
 //
 // UInt128 is the one type the code uses. Where the compiler has a 128-bit integer type (64-bit
-// targets of g++ and clang) it wraps that one, and each operation is an instruction or two; on the
-// others (32-bit processors, MSVC) it is Portable128, two 64-bit halves in the manner of Berkeley
-// SoftFloat's uint128 helpers: the 64x64->128 product from four 32x32->64 products, the division by
-// a 64-bit divisor as 32-bit quotient digits, each estimated and corrected (Knuth's algorithm D).
+// targets of g++ and clang) it wraps that one, and each operation is an instruction or two; on
+// 32-bit targets it is Portable128, two 64-bit halves: the 64x64->128 product from four 32x32->64
+// products, as Berkeley SoftFloat forms its 128-bit products, and the division by a 64-bit divisor
+// as 32-bit quotient digits, each estimated and corrected (Knuth's algorithm D).
 // Portable128 is built everywhere, and the tests check it against the compiler's type.
 //
 // What they promise, alike:

@@ -1,6 +1,6 @@
 # Installs a build into a scratch prefix and checks what lands there: the program, which runs and
 # tells the project's version, and its document (the manual page on POSIX, the read-me on
-# Windows), the same as the source it is made from.
+# Windows), the same as the source it is made from; the manual page names that version.
 #
 #   cmake -DBUILD_DIR=... -DPREFIX=... -DPROGRAM=bin/shellwall -DDOCUMENT=share/man/man1/shellwall.1
 #         -DDOCUMENT_SOURCE=.../doc/shellwall.1 -DVERSION=x.y.z
@@ -40,6 +40,16 @@ string(HEX "shellwall ${VERSION}${line_end}" expected)
 if(NOT status EQUAL 0 OR NOT version STREQUAL expected)
   message(FATAL_ERROR "installed ${program} --version: status ${status}, bytes ${version} (${expected} "
                       "expected) '${errors}'")
+endif()
+
+# The manual page's title line names the version it describes, so a release cannot leave it behind:
+# .TH SHELLWALL 1 "YYYY-MM-DD" "shellwall VERSION" ...
+if(DOCUMENT MATCHES "\\.1$")
+  file(STRINGS "${DOCUMENT_SOURCE}" title REGEX "^\\.TH " LIMIT_COUNT 1)
+  string(REPLACE "." "\\." version_pattern "${VERSION}")
+  if(NOT title MATCHES "^\\.TH SHELLWALL 1 \"[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]\" \"shellwall ${version_pattern}\" ")
+    message(FATAL_ERROR "${DOCUMENT_SOURCE}: the title line '${title}' does not name shellwall ${VERSION} and a date")
+  endif()
 endif()
 
 execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${DOCUMENT_SOURCE}" "${document}"

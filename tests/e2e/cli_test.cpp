@@ -50,12 +50,14 @@ TEST_P(CommandLine, AnswersAsDocumented) {
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_code, c.exit_code);
   switch (c.out) {
-    case Output::usage:
-      EXPECT_EQ(run.out.rfind("Usage: shellwall", 0), 0u) << run.out;
-      EXPECT_NE(run.out.find("--help"), std::string::npos);
-      EXPECT_NE(run.out.find("--version"), std::string::npos);
-      EXPECT_EQ(run.out.back(), '\n');
+    case Output::usage: {
+      const std::string first = e2e::text(e2e::kUsageFirstLine);
+      const std::string end = e2e::text(e2e::kUsageEnd);
+      EXPECT_EQ(run.out.substr(0, first.size()), first) << run.out;
+      ASSERT_GE(run.out.size(), end.size()) << run.out;
+      EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end) << run.out;
       break;
+    }
     case Output::version: EXPECT_EQ(run.out, e2e::text("shellwall " SHELLWALL_VERSION "\n")); break;
     case Output::nothing: EXPECT_EQ(run.out, ""); break;
     case Output::standard_report: EXPECT_EQ(run.out, e2e::text(e2e::kStandardReport)); break;
@@ -73,10 +75,20 @@ TEST_P(CommandLine, AnswersAsDocumented) {
   }
 }
 
+// "/?" asks for the usage where the platform's programs take it so (Windows); elsewhere it is an
+// argument like any other.
+const CliCase kSlashQuestionMark =
+    e2e::kSlashAsksForUsage
+        ? CliCase{"SlashQuestionMark", {"/?"}, Output::usage, nullptr, 0, false}
+        : CliCase{"SlashQuestionMark", {"/?"}, Output::nothing, "unknown argument '/?'", 2, false};
+
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLine,
     testing::Values(
-        CliCase{"Help", {"--help"}, Output::usage, nullptr, 0, false},
+        CliCase{"Help", {"--help"}, Output::usage, nullptr, 0, false}, kSlashQuestionMark,
+        CliCase{
+            "SlashQuestionMarkAndMore", {"/?", "--help"}, Output::nothing, "too many arguments", 2, false},
+        CliCase{"SlashQuestionMarkPrefix", {"/?x"}, Output::nothing, "unknown argument '/?x'", 2, false},
         CliCase{"Version", {"--version"}, Output::version, nullptr, 0, false},
         CliCase{"UnknownOption", {"--verbose"}, Output::nothing, "unknown argument '--verbose'", 2, false},
         CliCase{"PrefixOfAnOption", {"--vers"}, Output::nothing, "unknown argument '--vers'", 2, false},

@@ -90,8 +90,9 @@ void record_status(Outcome& outcome, int status) {
 
 }  // namespace
 
-// node, the WebAssembly build's emulator, opens /dev/null in place of a closed descriptor.
-#if SHELLWALL_EMULATOR_REOPENS_CLOSED_STDIO
+// The WebAssembly program runs under node (SHELLWALL_TARGET_NODE), which opens /dev/null in place
+// of a closed standard descriptor.
+#if SHELLWALL_TARGET_NODE
 const bool kClosedOutputStaysClosed = false;
 #else
 const bool kClosedOutputStaysClosed = true;
@@ -104,11 +105,24 @@ std::string text(std::string_view written) { return on_terminal(written); }
 const char* const kInvalidHandleText = "Invalid handle";
 const char* const kDiskFullText = "Disk full";
 const bool kClosedDescriptorsStayClosed = false;
+const char* const kUsageFirstLine = "Usage: shellwall [/? | --help | --version]\n";
+const char* const kUsageEnd =
+    "  set 87=N         (cmd.exe)\n"
+    "  $env:87 = 'N'    (PowerShell)\n"
+    "See README.txt.\n";
+const bool kSlashAsksForUsage = true;
 #else
 std::string text(std::string_view written) { return std::string(written); }
 const char* const kInvalidHandleText = "Bad file descriptor";
 const char* const kDiskFullText = "No space left on device";
 const bool kClosedDescriptorsStayClosed = kClosedOutputStaysClosed;
+const char* const kUsageFirstLine = "Usage: shellwall [--help | --version]\n";
+#if SHELLWALL_TARGET_NODE
+const char* const kUsageEnd = "  env 87=N node shellwall-node.js\nSee shellwall(1).\n";
+#else
+const char* const kUsageEnd = "  env 87=N shellwall\nSee shellwall(1).\n";
+#endif
+const bool kSlashAsksForUsage = false;
 #endif
 
 const char* const kStandardReport =

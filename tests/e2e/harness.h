@@ -54,6 +54,12 @@ extern const bool kClosedDescriptorsStayClosed;
 // place of every closed standard descriptor before the program starts.
 extern const bool kClosedOutputStaysClosed;
 
+// The usage's platform lines: its first line, and its end (the ways to set "87" to N, where the
+// full description is); and whether "/?" asks for it, as it does of Windows programs.
+extern const char* const kUsageFirstLine;
+extern const char* const kUsageEnd;
+extern const bool kSlashAsksForUsage;
+
 // The text of a standard run up to the end of the report (prompt, four blocks, final line feed).
 extern const char* const kStandardReport;
 

@@ -981,13 +981,15 @@ TEST_P(TerminalKeyWhileTypingAValue, EndsTheProgramByItsSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalKeyWhileTypingAValue,
-                         testing::Values(TypedSignal{"InterruptKey", "\x03", SIGINT, "^C"},
-                                         TypedSignal{"QuitKey", "\x1c", SIGQUIT, "^\\"},
-                                         TypedSignal{"EscapeThenInterruptKey", "\x1b\x03", SIGINT, "^[^C"}),
+                         testing::Values(TypedSignal{"InterruptKey", "\x03", SIGINT, "^C\r\n"},
+                                         TypedSignal{"QuitKey", "\x1c", SIGQUIT, "^\\\r\n"},
+                                         TypedSignal{"EscapeThenInterruptKey", "\x1b\x03", SIGINT,
+                                                     "^[^C\r\n"}),
                          by_name);
 
 // The suspend key stops the program's group with the terminal restored, and drops the line typed
-// so far, as the terminal's own line editing does; continued, the line starts afresh.
+// so far, as the terminal's own line editing does; continued, the line starts afresh on the next
+// row, so that the screen shows what the read takes.
 TEST(TerminalKeyWhileTypingAValue, SuspendKeyStopsAndTheLineStartsAfresh) {
   ReapsShellJobHelpers helpers;  // declared first: ends after the session
   PtyLaunch launch;
@@ -1000,7 +1002,7 @@ TEST(TerminalKeyWhileTypingAValue, SuspendKeyStopsAndTheLineStartsAfresh) {
 
   ASSERT_EQ(kill(-session->pid(), SIGCONT), 0);  // the whole group, as a shell's fg
   ASSERT_TRUE(session->wait_for_raw());
-  type_standard_values_to_the_end(*session, "9.99^Z");
+  type_standard_values_to_the_end(*session, "9.99^Z\r\n");
 }
 
 // ---------------------------------------------------------------------------------------------

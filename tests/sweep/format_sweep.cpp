@@ -5,6 +5,7 @@
 //   format_sweep --stride K [--seed S]   every K-th pattern, from an offset below K drawn from S
 //   format_sweep --from A --to B         the patterns A to B, both included (decimal or 0x...)
 //   --threads N                          N threads (default: every hardware thread)
+//   format_sweep --help                  this usage
 //
 // The options combine (a stride within a range). Progress goes to stderr every 5 %; the end is
 // one line on stdout: patterns checked, mismatches, time. Exit status 0 when every pattern
@@ -32,7 +33,18 @@
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: format_sweep --all | --stride K [--seed S] | --from A --to B [--stride K] [--threads N]\n"
+    "Formats binary32 patterns, widened to double, with six decimals and compares each with the\n"
+    "reference from the C library's exact conversions.\n"
+    "  --all             all 2^32 patterns\n"
+    "  --stride K        every K-th pattern, from an offset below K drawn from --seed S (default 0)\n"
+    "  --from A --to B   the patterns A to B, both included (decimal or 0x...)\n"
+    "  --threads N       N threads (default: every hardware thread)\n"
+    "Exit status: 0 every pattern matched, 1 a mismatch, 2 a bad command line or no pattern.\n";
+
 struct Options {
+  bool help = false;
   std::uint64_t from = 0;
   std::uint64_t to = 0xFFFFFFFF;
   std::uint64_t stride = 1;
@@ -81,6 +93,10 @@ bool parse_options(int argc, char** argv, Options& options) {
   bool chosen = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view option = argv[i];
+    if (option == "--help" || option == "-h") {
+      options.help = true;
+      return true;
+    }
     if (option == "--all") {
       chosen = true;
       continue;
@@ -92,7 +108,7 @@ bool parse_options(int argc, char** argv, Options& options) {
                             : option == "--threads" ? &options.threads
                                                     : nullptr;
     if (target == nullptr) {
-      std::fprintf(stderr, "format_sweep: unknown option %s\n", argv[i]);
+      std::fprintf(stderr, "format_sweep: unknown option %s\n%s", argv[i], kUsage);
       return false;
     }
     if (i + 1 == argc || !parse_number(argv[i + 1], *target)) {
@@ -102,7 +118,8 @@ bool parse_options(int argc, char** argv, Options& options) {
     ++i;
     chosen = chosen || (option != "--seed" && option != "--threads");
   }
-  if (!chosen) std::fprintf(stderr, "format_sweep: say --all, --stride K or --from A --to B\n");
+  if (!chosen)
+    std::fprintf(stderr, "format_sweep: say --all, --stride K or --from A --to B (--help: the usage)\n");
   bool valid = options.from <= options.to && options.to <= 0xFFFFFFFF && options.stride > 0 &&
                options.threads > 0 && options.threads <= kThreadsMax;
   if (chosen && !valid)
@@ -220,6 +237,10 @@ void report_progress(const Plan& plan, const std::atomic<std::uint64_t>& done, R
 int main(int argc, char** argv) {
   Options options;
   if (!parse_options(argc, argv, options)) return 2;
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   Plan plan = plan_of(options);
   if (plan.count == 0) {
     std::fprintf(stderr, "format_sweep: no pattern of the range lies at this stride and offset\n");

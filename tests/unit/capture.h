@@ -9,7 +9,6 @@
 #include <string>
 
 #include "arith.h"
-#include "power.h"
 
 // Where GoogleTest has no death tests (WebAssembly, which cannot fork), a test of the abnormal end
 // is skipped; the end-to-end tests check the abnormal end of the real program there.
@@ -62,8 +61,8 @@ std::optional<fp::Fault> fault_of(Call&& call) {
   return std::nullopt;
 }
 
-// Every fault throws its code instead of ending the process; afterwards the unit's arithmetic, no
-// fault handler and the default math error hook are back for the next test.
+// Every fault throws its code instead of ending the process; afterwards the unit's arithmetic and
+// no fault handler are back for the next test.
 class FaultTrap : public testing::Test {
  protected:
   void SetUp() override {
@@ -72,7 +71,6 @@ class FaultTrap : public testing::Test {
   void TearDown() override {
     fp::set_fault_handler(nullptr);
     fp::select(fp::Arithmetic::unit);
-    fp::set_matherr(nullptr);
   }
 };
 

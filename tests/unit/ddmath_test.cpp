@@ -367,16 +367,21 @@ DoubleDouble sweep_exponent(std::mt19937_64& generator, int i) {
 }
 
 // logl and expl serve as the reference where long double is the x87 format or binary128. IBM
-// double-double (ppc64el) holds 106 bits but only within the binary64 exponent range, which e^u
-// here reaches at both ends, and binary64 (armhf, armel) is too narrow.
-constexpr bool kLibraryIsReference = LDBL_MANT_DIG == 64 || LDBL_MANT_DIG == 113;
-constexpr const char* kNoLibraryReference =
-    "long double here is neither the x87 format nor binary128: logl and expl are no reference to 2^-100";
+// double-double (ppc64el) holds 106 bits but only within the binary64 exponent range: enough for
+// ln x of a double, not for e^u, which here reaches beyond it at both ends. binary64 (armhf,
+// armel) is too narrow for either.
+constexpr bool kLogLibraryIsReference = LDBL_MANT_DIG == 64 || LDBL_MANT_DIG >= 106;
+constexpr bool kExpLibraryIsReference = LDBL_MANT_DIG == 64 || LDBL_MANT_DIG == 113;
+constexpr const char* kNoLogReference =
+    "long double is binary64 on this target: logl is no reference to 2^-100";
+constexpr const char* kNoExpReference =
+    "long double here is neither the x87 format nor binary128: expl is no reference to 2^-100 over the "
+    "range of e^u";
 
 // How far a kernel's result is from the C library's, as a fraction of what is allowed. In the x87
 // extended format logl and expl are good to about a unit in the last place (2^-63), so the kernels,
-// rounded into it, must agree within one unit; in binary128 they are good to about 2^-112, so the
-// kernels' own bound applies.
+// rounded into it, must agree within one unit; in binary128 they are good to about 2^-112, and
+// IBM double-double's logl to about 2^-104, so the kernels' own bound applies.
 double share_of_allowed(long double got, long double library, double bound_units) {
   if (library == 0) return got == 0 ? 0 : INFINITY;
   long double difference = std::fabs(got - library);
@@ -387,7 +392,7 @@ double share_of_allowed(long double got, long double library, double bound_units
 }
 
 TEST(DoubleDoubleSweep, LogAgreesWithTheLibrary) {
-  if (!kLibraryIsReference) GTEST_SKIP() << kNoLibraryReference;
+  if (!kLogLibraryIsReference) GTEST_SKIP() << kNoLogReference;
   std::mt19937_64 generator(20240611);
   double worst = 0;
   for (int i = 0; i < kSweepSize; ++i) {
@@ -403,7 +408,7 @@ TEST(DoubleDoubleSweep, LogAgreesWithTheLibrary) {
 }
 
 TEST(DoubleDoubleSweep, ExpAgreesWithTheLibrary) {
-  if (!kLibraryIsReference) GTEST_SKIP() << kNoLibraryReference;
+  if (!kExpLibraryIsReference) GTEST_SKIP() << kNoExpReference;
   std::mt19937_64 generator(20240612);
   double worst = 0;
   for (int i = 0; i < kSweepSize; ++i) {

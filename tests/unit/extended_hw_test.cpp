@@ -3,8 +3,8 @@
 // operands, one per rule, then seeded random sweeps over a mix of operand shapes.
 //
 // The sweeps take about 15 s in a release build (a tenth of the cases under the sanitizers and
-// under the emulator of a cross build for i386);
-// the long variant runs ten times as many:
+// under the emulator of a cross build for i386: sweep_share.h); the long variant runs ten times
+// as many:
 //   SHELLWALL_LONG_SWEEPS=1 build/tests/unit_tests --gtest_filter='ExtendedHardware*'
 // On processors without the unit (aarch64) the file is one skipped test.
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <iostream>
 #include <ostream>
 #include <random>
@@ -32,6 +31,7 @@
 
 namespace {
 
+using testing_support::sweep_cases;
 using x87::Exceptions;
 using x87::Extended;
 
@@ -85,7 +85,7 @@ enum class Op {
   div,
   sqrt,
   scale,
-  scaled,
+  from_scaled,
   to_float_nearest,
   to_float_toward_zero,
   to_double_nearest,
@@ -105,7 +105,7 @@ const char* op_name(Op op) {
     case Op::div: return "div";
     case Op::sqrt: return "sqrt";
     case Op::scale: return "scale";
-    case Op::scaled: return "scaled";
+    case Op::from_scaled: return "from_scaled";
     case Op::to_float_nearest: return "to_float(nearest)";
     case Op::to_float_toward_zero: return "to_float(toward_zero)";
     case Op::to_double_nearest: return "to_double(nearest)";
@@ -124,15 +124,15 @@ struct Case {
   Op op;
   Extended a;
   Extended b;
-  std::uint64_t raw = 0;  // scaled's significand; the float, double or integer bits of from_*
-  int exponent = 0;       // of scale and scaled
+  std::uint64_t raw = 0;  // from_scaled's significand; the float, double or integer bits of from_*
+  int exponent = 0;       // of scale and from_scaled
 };
 
 Case binary(const char* rule, Op op, Extended a, Extended b) { return {rule, op, a, b}; }
 Case unary(const char* rule, Op op, Extended a) { return {rule, op, a, {}}; }
 Case scale(const char* rule, Extended a, int exponent) { return {rule, Op::scale, a, {}, 0, exponent}; }
-Case scaled(const char* rule, std::uint64_t significand, int exponent) {
-  return {rule, Op::scaled, {}, {}, significand, exponent};
+Case from_scaled(const char* rule, std::uint64_t significand, int exponent) {
+  return {rule, Op::from_scaled, {}, {}, significand, exponent};
 }
 Case load(const char* rule, Op op, std::uint64_t raw) { return {rule, op, {}, {}, raw}; }
 
@@ -158,7 +158,7 @@ std::string describe(const Case& c) {
   out << op_name(c.op) << '(';
   switch (c.op) {
     case Op::scale: out << hex(c.a) << ", " << c.exponent; break;
-    case Op::scaled:
+    case Op::from_scaled:
       out << "0x" << std::hex << std::uppercase << c.raw << std::dec << ", " << c.exponent;
       break;
     case Op::from_float:
@@ -241,7 +241,7 @@ Result unit_result(const Case& c) {
     case Op::div: wide = a / b; break;
     case Op::sqrt: wide = unit_sqrt(a); break;
     case Op::scale: wide = unit_scale(a, exponent); break;
-    case Op::scaled: wide = unit_scale(static_cast<long double>(raw), exponent); break;
+    case Op::from_scaled: wide = unit_scale(static_cast<long double>(raw), exponent); break;
     case Op::to_float_nearest:
     case Op::to_float_toward_zero:
       return unit_narrowed<float, std::uint32_t>(a, c.op == Op::to_float_toward_zero);
@@ -268,7 +268,7 @@ Result software_result(const Case& c) {
     case Op::div: result.value = x87::div(c.a, c.b, raised); break;
     case Op::sqrt: result.value = x87::sqrt(c.a, raised); break;
     case Op::scale: result.value = x87::scale(c.a, c.exponent, raised); break;
-    case Op::scaled: result.value = x87::scaled(c.raw, c.exponent, raised); break;
+    case Op::from_scaled: result.value = x87::from_scaled(c.raw, c.exponent, raised); break;
     case Op::to_float_nearest:
     case Op::to_float_toward_zero: {
       auto rounding = c.op == Op::to_float_nearest ? x87::Rounding::nearest : x87::Rounding::toward_zero;
@@ -364,7 +364,7 @@ const Case kSignedZeroCases[] = {
     unary("SqrtOfPositiveZero", Op::sqrt, kZero),
     scale("ScaleOfNegativeZero", kNegZero, 100),
     scale("ScaleUnderflowsToNegativeZero", ext(-1), -20000),
-    scaled("ScaledZeroSignificand", 0, 5000),
+    from_scaled("ScaledZeroSignificand", 0, 5000),
     unary("NegativeZeroToFloat", Op::to_float_nearest, kNegZero),
     unary("NegativeZeroToDoubleTowardZero", Op::to_double_toward_zero, kNegZero),
     unary("NegativeTinyToFloatIsNegativeZero", Op::to_float_nearest, neg(kMinNormal)),
@@ -449,11 +449,11 @@ const Case kDenormalCases[] = {
     scale("ScaledDenormalRoundsUp", ext(0x1.8p-16382L), -64),
     scale("LargestDenormalScaledUp", kMaxDenormal, 1),
     scale("DenormalScaledFarDown", kMaxDenormal, -70),
-    scaled("SmallestDenormalFromItsUnit", 1, -16445),
-    scaled("HalfTheSmallestDenormalFromItsUnitTiesToZero", 1, -16446),
-    scaled("DenormalFromItsUnitsTiesToEvenUp", 3, -16446),
-    scaled("AllOnesTiesUpToTheSmallestNormal", ~std::uint64_t{0}, -16446),
-    scaled("DenormalFromWideSignificand", 0x8000'0000'0000'0001, -16446 - 63),
+    from_scaled("SmallestDenormalFromItsUnit", 1, -16445),
+    from_scaled("HalfTheSmallestDenormalFromItsUnitTiesToZero", 1, -16446),
+    from_scaled("DenormalFromItsUnitsTiesToEvenUp", 3, -16446),
+    from_scaled("AllOnesTiesUpToTheSmallestNormal", ~std::uint64_t{0}, -16446),
+    from_scaled("DenormalFromWideSignificand", 0x8000'0000'0000'0001, -16446 - 63),
 };
 INSTANTIATE_TEST_SUITE_P(ExtendedHardwareDenormals, ExtendedHardwareEdge, testing::ValuesIn(kDenormalCases),
                          rule_name);
@@ -483,13 +483,13 @@ const Case kOverflowCases[] = {
     scale("SmallestDenormalToTheTop", kMinDenormal, 16445 + 16383),
     scale("NegativeScaledByIntMax", ext(-1), INT_MAX),
     scale("ScaledByIntMin", kLargest, INT_MIN),
-    scaled("LargestFromAllOnes", ~std::uint64_t{0}, 16320),
-    scaled("AllOnesPastTheTop", ~std::uint64_t{0}, 16321),
-    scaled("OneScaledByIntMax", 1, INT_MAX),
-    scaled("OneScaledByIntMin", 1, INT_MIN),
-    scaled("SmallSignificandNearIntMaxOverflows", 0xC, INT_MAX - 1),
-    scaled("WideSignificandByIntMaxOverflows", 0x6B9C'DA9E'A600'0000, INT_MAX),
-    scaled("SmallSignificandByIntMinIsZero", 0xFE13, INT_MIN),
+    from_scaled("LargestFromAllOnes", ~std::uint64_t{0}, 16320),
+    from_scaled("AllOnesPastTheTop", ~std::uint64_t{0}, 16321),
+    from_scaled("OneScaledByIntMax", 1, INT_MAX),
+    from_scaled("OneScaledByIntMin", 1, INT_MIN),
+    from_scaled("SmallSignificandNearIntMaxOverflows", 0xC, INT_MAX - 1),
+    from_scaled("WideSignificandByIntMaxOverflows", 0x6B9C'DA9E'A600'0000, INT_MAX),
+    from_scaled("SmallSignificandByIntMinIsZero", 0xFE13, INT_MIN),
     unary("FloatMaxExactly", Op::to_float_nearest, ext(FLT_MAX)),
     unary("FloatMaxPlusHalfAnUlpTiesToOverflow", Op::to_float_nearest, ext(0x1.ffffffp127L)),
     unary("FloatMaxPlusJustBelowHalfAnUlp", Op::to_float_nearest, ext(0x1.fffffefffffffffep127L)),
@@ -968,7 +968,7 @@ Case scale_case(Sampler& s) {
   return {"random", Op::scale, value, {}, 0, scale_exponent(s, value)};
 }
 
-Case scaled_case(Sampler& s) {
+Case from_scaled_case(Sampler& s) {
   std::uint64_t significand = s.between(0, 20) == 0 ? 0 : s.significand() >> s.between(0, 63);
   int length = 64 - std::countl_zero(significand);
   int exponent = 0;
@@ -978,7 +978,7 @@ Case scaled_case(Sampler& s) {
     case 2: exponent = s.between(16375, 16386) - length; break;
     default: exponent = scale_exponent(s, x87::from_uint64(1)); break;
   }
-  return {"random", Op::scaled, {}, {}, significand, exponent};
+  return {"random", Op::from_scaled, {}, {}, significand, exponent};
 }
 
 // Float and double bits, uniform or with the exponent field at either end (denormals, NaNs).
@@ -997,27 +997,6 @@ Case load_case(Sampler& s, Op op) {
 
 // ---------------------------------------------------------------------------------------------
 // The sweeps
-
-bool long_sweeps() {
-  const char* value = std::getenv("SHELLWALL_LONG_SWEEPS");
-  return value != nullptr && std::string(value) == "1";
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::uint64_t kSanitizerDivisor = 10;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr std::uint64_t kSanitizerDivisor = 10;
-#else
-constexpr std::uint64_t kSanitizerDivisor = 1;
-#endif
-#else
-constexpr std::uint64_t kSanitizerDivisor = 1;
-#endif
-
-std::uint64_t sweep_count(std::uint64_t base) {
-  return base / kSanitizerDivisor / testing_support::kSweepDivisor * (long_sweeps() ? 10 : 1);
-}
 
 constexpr std::uint64_t kArithmeticCases = 10'000'000;
 constexpr std::uint64_t kOtherCases = 2'000'000;
@@ -1089,7 +1068,7 @@ void sweep(const char* name, std::uint64_t seed, std::uint64_t count, Draw draw)
 }
 
 void sweep_binary(Op op, std::uint64_t seed) {
-  sweep(op_name(op), seed, sweep_count(kArithmeticCases), [op](Sampler& s) { return binary_case(s, op); });
+  sweep(op_name(op), seed, sweep_cases(kArithmeticCases), [op](Sampler& s) { return binary_case(s, op); });
 }
 
 TEST(ExtendedHardwareSweep, Add) { sweep_binary(Op::add, 0xADD); }
@@ -1097,32 +1076,34 @@ TEST(ExtendedHardwareSweep, Sub) { sweep_binary(Op::sub, 0x5AB); }
 TEST(ExtendedHardwareSweep, Mul) { sweep_binary(Op::mul, 0x3A1); }
 TEST(ExtendedHardwareSweep, Div) { sweep_binary(Op::div, 0xD1F); }
 
-TEST(ExtendedHardwareSweep, Sqrt) { sweep("sqrt", 0x5487, sweep_count(kOtherCases), sqrt_case); }
+TEST(ExtendedHardwareSweep, Sqrt) { sweep("sqrt", 0x5487, sweep_cases(kOtherCases), sqrt_case); }
 
-TEST(ExtendedHardwareSweep, Scale) { sweep("scale", 0x5CA1E, sweep_count(kOtherCases), scale_case); }
-TEST(ExtendedHardwareSweep, Scaled) { sweep("scaled", 0x5CA1ED, sweep_count(kOtherCases), scaled_case); }
+TEST(ExtendedHardwareSweep, Scale) { sweep("scale", 0x5CA1E, sweep_cases(kOtherCases), scale_case); }
+TEST(ExtendedHardwareSweep, FromScaled) {
+  sweep("from_scaled", 0x5CA1ED, sweep_cases(kOtherCases), from_scaled_case);
+}
 
 TEST(ExtendedHardwareSweep, ToFloat) {
   for (Op op : {Op::to_float_nearest, Op::to_float_toward_zero}) {
-    sweep(op_name(op), 0xF10A7, sweep_count(kOtherCases), [op](Sampler& s) { return narrowing_case(s, op); });
+    sweep(op_name(op), 0xF10A7, sweep_cases(kOtherCases), [op](Sampler& s) { return narrowing_case(s, op); });
   }
 }
 
 TEST(ExtendedHardwareSweep, ToDouble) {
   for (Op op : {Op::to_double_nearest, Op::to_double_toward_zero}) {
-    sweep(op_name(op), 0xD0B1E, sweep_count(kOtherCases), [op](Sampler& s) { return narrowing_case(s, op); });
+    sweep(op_name(op), 0xD0B1E, sweep_cases(kOtherCases), [op](Sampler& s) { return narrowing_case(s, op); });
   }
 }
 
 TEST(ExtendedHardwareSweep, FromFloatDoubleAndInteger) {
   for (Op op : {Op::from_float, Op::from_double, Op::from_uint64}) {
-    sweep(op_name(op), 0x10AD, sweep_count(kOtherCases), [op](Sampler& s) { return load_case(s, op); });
+    sweep(op_name(op), 0x10AD, sweep_cases(kOtherCases), [op](Sampler& s) { return load_case(s, op); });
   }
 }
 
 TEST(ExtendedHardwareSweep, LessAndEqual) {
   for (Op op : {Op::less, Op::equal}) {
-    sweep(op_name(op), 0xC0DE, sweep_count(kOtherCases), [op](Sampler& s) { return comparison_case(s, op); });
+    sweep(op_name(op), 0xC0DE, sweep_cases(kOtherCases), [op](Sampler& s) { return comparison_case(s, op); });
   }
 }
 

@@ -149,7 +149,7 @@ inline x87::Extended extended(long double value) {
   long double fraction = std::frexp(std::fabs(value), &exponent);  // in [1/2, 1)
   auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
   x87::Exceptions exact = 0;
-  x87::Extended magnitude = x87::scaled(significand, exponent - 64, exact);
+  x87::Extended magnitude = x87::from_scaled(significand, exponent - 64, exact);
   return negative ? x87::negate(magnitude) : magnitude;
 }
 

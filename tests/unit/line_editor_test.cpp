@@ -163,6 +163,11 @@ const LineCase kLineCases[] = {
      "5\n",
      "5\n"},
     {"EraseTakesAUtf8CharacterWhole", {"2\xe2\x82\xac\x7f\r"}, "2\n", "2\xe2\x82\xac" + kRubOut + "\n"},
+    {"AStrayContinuationByteIsACharacterOfItsOwn", {"a\x80\x7f\r"}, "a\n", "a\x80" + kRubOut + "\n"},
+    {"AContinuationAfterACharacterCutShortIsPartOfIt",
+     {"\xe2\x1b[D\x82\xac\x7f\r"},
+     "\n",
+     "\xe2\x82\xac" + kRubOut + "\n"},
     {"Latin1EraseTakesOneByte", {"3.5\xb0\x7f\r"}, "3.5\n", "3.5\xb0" + kRubOut + "\n", latin1},
     {"Latin1ContinuationBytesAreColumns",
      {"\xc3\xa9\x7f\x7f\r"},
@@ -261,7 +266,7 @@ TEST(LineEditorSignalKeys, DropTheLineAndTheUnreadInputThenEditingGoesOn) {
                              "\x1a", "2\r"},
                             nullptr);
   EXPECT_EQ(edited.line, "2\n");
-  EXPECT_EQ(edited.shown, "9.9^C1^\\^Z2\n");
+  EXPECT_EQ(edited.shown, "9.9^C\n1^\\\n^Z\n2\n");
   EXPECT_EQ(edited.signals,
             (std::vector<SignalKey>{SignalKey::interrupt, SignalKey::quit, SignalKey::suspend}));
 }
@@ -271,7 +276,7 @@ TEST(LineEditorSignalKeys, KeepTheLineWhenTheSettingsSaySo) {
                              "1\r"},
                             [](Settings& s) { s.keep_input_on_signal = true; });
   EXPECT_EQ(edited.line, "9.91\n");
-  EXPECT_EQ(edited.shown, "9.9^C1\n");
+  EXPECT_EQ(edited.shown, "9.9^C\n9.91\n");
   EXPECT_EQ(edited.signals, std::vector<SignalKey>{SignalKey::interrupt});
 }
 

@@ -1,5 +1,5 @@
-// The power routine: its classification of the bases, the math error path with its report,
-// errno and the error hook (its accuracy over the bases the formulas meet: power_sweep_test.cpp).
+// The power routine: its classification of the bases, and the math error path with its report and
+// errno (its accuracy over the bases the formulas meet: power_sweep_test.cpp).
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -127,93 +127,6 @@ TEST_F(PowerRoutine, JustInsideTheExponentLimitsGivesXToTheY) {
     EXPECT_EQ(got.message, "");
     EXPECT_EQ(got.error, kUntouched);
   }
-}
-
-// What the hook was given, the last time it was called.
-struct HookLog {
-  int calls = 0;
-  fp::MathError seen{};
-  std::string name;
-};
-HookLog hook_log;
-
-int handling_hook(fp::MathError* error) {
-  ++hook_log.calls;
-  hook_log.seen = *error;
-  hook_log.name = error->name;
-  error->retval = 42.5;
-  return 1;
-}
-
-int declining_hook(fp::MathError* error) {
-  ++hook_log.calls;
-  hook_log.seen = *error;
-  hook_log.name = error->name;
-  return 0;
-}
-
-class MathErrorHook : public testing_support::FaultTrap {
- protected:
-  void SetUp() override {
-    FaultTrap::SetUp();
-    hook_log = HookLog{};
-  }
-};
-
-TEST_F(MathErrorHook, AHandlingHookSilencesTheReportAndChangesTheResult) {
-  fp::set_matherr(handling_hook);
-  Call got = call_pow(-1, 1.5);
-  EXPECT_EQ(got.result, x87::from_double(42.5));
-  EXPECT_EQ(got.message, "");
-  EXPECT_EQ(got.error, kUntouched);
-  ASSERT_EQ(hook_log.calls, 1);
-  EXPECT_EQ(hook_log.seen.type, fp::MathErrorType::domain);
-  EXPECT_EQ(hook_log.name, "pow");
-  EXPECT_EQ(hook_log.seen.arg1, -1.0);
-  EXPECT_EQ(hook_log.seen.arg2, 1.5);
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(hook_log.seen.retval), kDomainNan);
-}
-
-TEST_F(MathErrorHook, SeesTheOverflowCasesWithTheirSubstitutes) {
-  fp::set_matherr(handling_hook);
-  const std::uint64_t nan = 0xFFF80000000000AB;
-  call_pow(from_bits(nan), 0.4);
-  EXPECT_EQ(hook_log.seen.type, fp::MathErrorType::overflow);
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(hook_log.seen.arg1), nan);
-  EXPECT_EQ(hook_log.seen.arg2, 0.4);
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(hook_log.seen.retval), nan);
-  call_pow(1e300, 1.5);
-  EXPECT_EQ(hook_log.seen.type, fp::MathErrorType::overflow);
-  EXPECT_EQ(hook_log.seen.arg1, 1e300);
-  EXPECT_EQ(hook_log.seen.retval, INFINITY);
-  EXPECT_EQ(hook_log.calls, 2);
-}
-
-TEST_F(MathErrorHook, ADecliningHookIsAskedFirstAndTheErrorTakesItsUsualPath) {
-  fp::set_matherr(declining_hook);
-  Call got = call_pow(-0.3, 0.4);
-  EXPECT_EQ(hook_log.calls, 1);
-  EXPECT_EQ(got.message, "pow: DOMAIN error\n");
-  EXPECT_EQ(got.error, kEdom);
-  x87::Exceptions quiet = 0;
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(x87::to_double(got.result, x87::Rounding::nearest, quiet)),
-            kDomainNan);
-}
-
-TEST_F(MathErrorHook, IsNotAskedWhereThereIsNoError) {
-  fp::set_matherr(handling_hook);
-  for (double x : {0.0, -0.0, DBL_TRUE_MIN, 1e-300, 2.0}) call_pow(x, 1.5);
-  call_pow(10, 5);
-  EXPECT_EQ(hook_log.calls, 0);
-}
-
-TEST_F(MathErrorHook, NullPutsBackTheDefaultWhichHandlesNothing) {
-  fp::set_matherr(handling_hook);
-  fp::set_matherr(nullptr);
-  Call got = call_pow(INFINITY, 0.4);
-  EXPECT_EQ(got.message, "pow: OVERFLOW error\n");
-  EXPECT_EQ(got.error, kErange);
-  EXPECT_EQ(hook_log.calls, 0);
 }
 
 }  // namespace

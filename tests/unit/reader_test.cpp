@@ -21,6 +21,7 @@
 #include "extended_literal.h"
 #include "reader.h"
 #include "reader_internal.h"
+#include "sweep_share.h"
 
 namespace {
 
@@ -322,7 +323,7 @@ TEST(ReaderPowerOfTen, EveryPowerUpTo4932IsCorrectlyRounded) {
   for (int k = 0; k <= number::kLargestDecimalExponent; ++k, exact.times_ten()) {
     number::PowerOfTen power = number::power_of_ten(k);
     x87::Exceptions raised = 0;
-    x87::Extended got = x87::scaled(power.significand, power.exponent2, raised);
+    x87::Extended got = x87::from_scaled(power.significand, power.exponent2, raised);
     if (got != exact.nearest_extended() && ++mismatches <= 10) {
       ADD_FAILURE() << "10^" << k << ": significand 0x" << std::hex << power.significand << std::dec
                     << " * 2^" << power.exponent2;
@@ -378,35 +379,71 @@ float expected_store(long double exact, int& error) {
   return nearest;
 }
 
+// What the reader made of each of 200,000 random decimals (seed 1978), read one after another
+// from one text, white space between them.
+struct DecimalRead {
+  Decimal decimal;
+  int scanned;
+  float value;
+  int error;
+};
+
+struct RandomDecimals {
+  std::vector<DecimalRead> reads;
+  std::string rest;  // what the reader left of the text
+};
+
+RandomDecimals read_random_decimals() {
+  std::mt19937_64 random(1978);
+  RandomDecimals result;
+  std::string text;
+  for (int i = 0; i < 200'000; ++i) {
+    result.reads.push_back({random_decimal(random), 0, 0, 0});
+    text += (i == 0 ? "" : i % 7 == 0 ? "\n" : " ") + result.reads.back().decimal.text;
+  }
+  Input input(text);
+  for (DecimalRead& read : result.reads) {
+    errno = 0;
+    read.scanned = number::scan_float(input.stream(), &read.value);
+    read.error = errno;
+  }
+  result.rest = input.rest();
+  return result;
+}
+
 // glibc's strtold is correctly rounded in long double: the x87 format on x86, rounded once more to
 // 64 bits where long double is wider (binary128, IBM double-double).
 TEST(ReaderRandom, DecimalsWithExactPowersMatchStrtold) {
   if (!testing_support::kWideLongDouble) GTEST_SKIP() << testing_support::kNarrowLongDouble;
-  std::mt19937_64 random(1978);
-  std::vector<Decimal> decimals;
-  std::string text;
-  for (int i = 0; i < 200'000; ++i) {
-    decimals.push_back(random_decimal(random));
-    text += (i == 0 ? "" : i % 7 == 0 ? "\n" : " ") + decimals.back().text;
-  }
-  Input input(text);
+  RandomDecimals decimals = read_random_decimals();
   int mismatches = 0;
-  for (const Decimal& decimal : decimals) {
-    float got = 0;
-    errno = 0;
-    ASSERT_EQ(number::scan_float(input.stream(), &got), 1) << decimal.text;
-    int error = errno;
+  for (const DecimalRead& read : decimals.reads) {
+    ASSERT_EQ(read.scanned, 1) << read.decimal.text;
     int expected_error = 0;
-    long double exact = std::strtold(decimal.first18.c_str(), nullptr);
+    long double exact = std::strtold(read.decimal.first18.c_str(), nullptr);
     long double rounded = testing_support::as_long_double(testing_support::nearest_extended(exact));
     float expected = expected_store(rounded, expected_error);
-    if ((bits_of(got) != bits_of(expected) || error != expected_error) && ++mismatches <= 10) {
-      ADD_FAILURE() << decimal.text << ": got " << got << " (errno " << error << "), expected " << expected
-                    << " (errno " << expected_error << ")";
+    if ((bits_of(read.value) != bits_of(expected) || read.error != expected_error) && ++mismatches <= 10) {
+      ADD_FAILURE() << read.decimal.text << ": got " << read.value << " (errno " << read.error
+                    << "), expected " << expected << " (errno " << expected_error << ")";
     }
   }
   EXPECT_EQ(mismatches, 0);
-  EXPECT_EQ(input.rest(), "");
+  EXPECT_EQ(decimals.rest, "");
+}
+
+// The same reads as a digest of each float's bits and errno, recorded on x86-64 where the test
+// above checks every one; where long double is binary64 (armhf, armel) this is the check. A change
+// that changes a result is checked on x86-64, then its digest recorded anew.
+TEST(ReaderRandom, DecimalsGiveTheResultsRecordedOnX8664) {
+  RandomDecimals decimals = read_random_decimals();
+  testing_support::Digest digest;
+  for (const DecimalRead& read : decimals.reads) {
+    ASSERT_EQ(read.scanned, 1) << read.decimal.text;
+    digest.add(std::uint64_t{bits_of(read.value)} << 32 | static_cast<std::uint32_t>(read.error));
+  }
+  EXPECT_EQ(digest.hex(), "0xC7EF5E33D353AD52");
+  EXPECT_EQ(decimals.rest, "");
 }
 
 // ---------------------------------------------------------------------------------------------
