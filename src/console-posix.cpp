@@ -104,7 +104,7 @@ int echo_fd = -1;  // the terminal, open for writing
 
 class TerminalPort final : public line_editor::Port {
  public:
-  int byte(int timeout_ms) override { return wait_byte(timeout_ms); }
+  int byte(int timeout_ms) override;
   void echo(const char* text, std::size_t length) override {
     if (echo_fd >= 0) write_all(echo_fd, text, length);
   }
@@ -190,24 +190,40 @@ sigset_t ending_signals() {
 enum class Input { unknown, plain, terminal };
 Input input_kind = Input::unknown;
 
-termios saved_mode{};  // as the program found the terminal
+termios saved_mode{};  // as the program found the terminal, in the foreground
 termios raw_mode{};
-volatile std::sig_atomic_t raw_active = 0;  // the run reads the terminal raw: the handlers are set
-volatile std::sig_atomic_t raw_now = 0;     // the terminal holds the raw mode now
+volatile std::sig_atomic_t mode_saved = 0;      // saved_mode holds them
+volatile std::sig_atomic_t settings_taken = 0;  // and the editor has yet to follow them
+volatile std::sig_atomic_t raw_active = 0;      // the run reads the terminal raw: the handlers are set
+volatile std::sig_atomic_t raw_now = 0;         // the terminal holds the raw mode now
 struct sigaction previous_actions[NSIG];
 struct sigaction previous_continue {};
 
 // The terminal is the program's to change only while its process group is the terminal's
 // foreground group: in the background a change would be the shell's terminal changed under it.
 // Async-signal-safe.
+void make_raw(termios& mode) {
+  mode.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | PARMRK);
+  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+}
+
+// The settings are taken in the foreground too: a job started in the background (shellwall &)
+// would find the shell's own settings of the moment (a line editor's, without echo).
 void go_raw_if_in_foreground() {
   if (raw_active == 0) return;
-  if (tcgetpgrp(STDIN_FILENO) == getpgrp()) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
-    raw_now = 1;
-  } else {
-    raw_now = 0;
+  raw_now = 0;
+  if (tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
+  if (mode_saved == 0) {
+    if (tcgetattr(STDIN_FILENO, &saved_mode) != 0) return;
+    raw_mode = saved_mode;
+    make_raw(raw_mode);
+    mode_saved = 1;
+    settings_taken = 1;
   }
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+  raw_now = 1;
 }
 
 // Whose the terminal is: the program's (raw, made so now if need be), the shell's (the program's
@@ -265,13 +281,6 @@ void on_continue(int /*signo*/) {
   errno = saved_errno;
 }
 
-void make_raw(termios& mode) {
-  mode.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | PARMRK);
-  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  mode.c_cc[VMIN] = 1;
-  mode.c_cc[VTIME] = 0;
-}
-
 // The echo goes to the terminal of standard input, whatever standard output is.
 int open_echo() {
   int flags = fcntl(STDIN_FILENO, F_GETFL);
@@ -292,14 +301,24 @@ void restore_terminal() {
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
 }
 
-// Saves the terminal's settings and makes it raw for the rest of the run, with the handlers and the
-// exit hook that put the settings back. False when standard input is not a terminal.
+// A byte, and the editor's settings anew if the terminal's were taken meanwhile (a run begun in
+// the background takes them when it first has the terminal), before the byte is looked at.
+int TerminalPort::byte(int timeout_ms) {
+  int b = wait_byte(timeout_ms);
+  if (settings_taken != 0) {
+    settings_taken = 0;
+    editor.set_settings(editor_settings(saved_mode));
+  }
+  return b;
+}
+
+// Makes the terminal raw for the rest of the run, its settings saved when the program first has it
+// in the foreground, with the handlers and the exit hook that put the settings back. False when
+// standard input is not a terminal.
 bool make_raw_for_the_run() {
-  if (tcgetattr(STDIN_FILENO, &saved_mode) != 0) return false;
-  raw_mode = saved_mode;
-  make_raw(raw_mode);
+  termios mode{};
+  if (tcgetattr(STDIN_FILENO, &mode) != 0) return false;
   echo_fd = open_echo();
-  editor.set_settings(editor_settings(saved_mode));
 
   sigset_t blocked = ending_signals(), old_mask;
   sigaddset(&blocked, SIGCONT);

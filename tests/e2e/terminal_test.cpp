@@ -869,10 +869,16 @@ class TerminalShellJob : public testing::Test {
 #ifdef SHELLWALL_EMULATOR
     GTEST_SKIP() << "the shell would have to start the program through the emulator";
 #endif
+  }
+
+  // The shell reads its commands in the terminal's canonical mode, or with its own line editor
+  // (readline), which keeps the terminal without echo while it waits for a command.
+  void start_shell(bool line_editor = false) {
     PtyLaunch launch;
     launch.program = "/bin/bash";
-    launch.args = {"--norc", "--noprofile", "--noediting", "-i"};
-    launch.env = {"PS1=$ ", "HISTFILE=/dev/null"};
+    launch.args = {"--norc", "--noprofile", "-i"};
+    if (!line_editor) launch.args.insert(launch.args.begin() + 2, "--noediting");
+    launch.env = {"PS1=$ ", "HISTFILE=/dev/null", "INPUTRC=/dev/null"};
     shell_ = start(launch);
     ASSERT_TRUE(shell_->wait_for("$ ")) << shell_->screen();
   }
@@ -886,6 +892,7 @@ class TerminalShellJob : public testing::Test {
 
   // The program at its first value, "9.99" typed, then the suspend key: the job is stopped.
   void stop_the_program_while_typing() {
+    ASSERT_NO_FATAL_FAILURE(start_shell());
     ASSERT_NO_FATAL_FAILURE(command(SHELLWALL_BINARY, kPrompt));
     ASSERT_TRUE(shell_->wait_for_raw());
     shell_->send("y");
@@ -948,6 +955,31 @@ TEST_F(TerminalShellJob, BroughtBackWithFgItReadsRawAgain) {
   shell_->send("x");
   ASSERT_TRUE(shell_->wait_for("$ ", 5000, shell_->screen().size())) << shell_->screen();
   EXPECT_TRUE(same_settings(shell_->settings(), shells_mode_));
+  shell_->send("exit\r");
+  EXPECT_FALSE(shell_->wait_exit().timed_out);
+}
+
+// Started in the background, under a shell whose own line editor has the terminal without echo
+// then, the program takes the terminal's settings when it is first in the foreground: the typed
+// line is echoed.
+TEST_F(TerminalShellJob, StartedInTheBackgroundItTakesTheSettingsInTheForeground) {
+  ASSERT_NO_FATAL_FAILURE(start_shell(true));
+  ASSERT_NO_FATAL_FAILURE(command(std::string(SHELLWALL_BINARY) + " &", kPrompt));
+  program_ = child_of_the_shell();
+  ASSERT_GT(program_, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_NE(process_state(program_), 'T') << "stopped in the background: " << shell_->screen();
+  ASSERT_NO_FATAL_FAILURE(command("fg", std::string(SHELLWALL_BINARY) + "\r\n"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the terminal handed over
+  std::size_t from = shell_->screen().size();
+  shell_->send("y");
+  ASSERT_TRUE(shell_->wait_for(kEntry, 5000, from)) << shell_->screen();
+  shell_->send("2.06 1176 0.15 0.59\r");
+  ASSERT_TRUE(shell_->wait_for(
+      kEntry + "2.06 1176 0.15 0.59\r\nlim tek (mPa):D (m):L (m):" + report_on_screen(), 5000, from))
+      << shell_->screen();
+  shell_->send("x");
+  ASSERT_TRUE(shell_->wait_for("$ ", 5000, shell_->screen().size())) << shell_->screen();
   shell_->send("exit\r");
   EXPECT_FALSE(shell_->wait_exit().timed_out);
 }
