@@ -90,6 +90,13 @@ void record_status(Outcome& outcome, int status) {
 
 }  // namespace
 
+// The WebAssembly program runs under node (SHELLWALL_TARGET_NODE), which opens /dev/null in place
+// of a closed standard descriptor.
+#if SHELLWALL_TARGET_NODE
+const bool kClosedOutputStaysClosed = false;
+#else
+const bool kClosedOutputStaysClosed = true;
+#endif
 #if SHELLWALL_TARGET_CRLF
 // The target's text streams write each line feed as carriage return and line feed, as a terminal
 // shows it.
@@ -108,9 +115,13 @@ const bool kSlashAsksForUsage = true;
 std::string text(std::string_view written) { return std::string(written); }
 const char* const kInvalidHandleText = "Bad file descriptor";
 const char* const kDiskFullText = "No space left on device";
-const bool kClosedDescriptorsStayClosed = true;
+const bool kClosedDescriptorsStayClosed = kClosedOutputStaysClosed;
 const char* const kUsageFirstLine = "Usage: shellwall [--help | --version]\n";
+#if SHELLWALL_TARGET_NODE
+const char* const kUsageEnd = "  env 87=N node shellwall-node.js\nSee shellwall(1).\n";
+#else
 const char* const kUsageEnd = "  env 87=N shellwall\nSee shellwall(1).\n";
+#endif
 const bool kSlashAsksForUsage = false;
 #endif
 

@@ -50,6 +50,9 @@ extern const char* const kDiskFullText;       // a full device
 // of its own before the Windows program starts, and with descriptor 0 closed too they take the
 // numbers of the closed ones.
 extern const bool kClosedDescriptorsStayClosed;
+// Whether a program started with standard output closed finds it closed. node opens /dev/null in
+// place of every closed standard descriptor before the program starts.
+extern const bool kClosedOutputStaysClosed;
 
 // The usage's platform lines: its first line, and its end (the ways to set "87" to N, where the
 // full description is); and whether "/?" asks for it, as it does of Windows programs.

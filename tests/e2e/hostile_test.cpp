@@ -55,6 +55,7 @@ struct HostileCase {
   std::string err;
   int status;
   bool closes_input_and_output = false;  // meaningful only where closed descriptors stay closed
+  bool closes_output = false;            // meaningful only where a closed standard output stays closed
 };
 
 // gtest shows a case by its name (in test listings and failures) rather than by its bytes.
@@ -76,7 +77,7 @@ const HostileCase kHostileCases[] = {
     {"StandardInputIsADirectory", "", [] { reopen(0, "/", O_RDONLY | O_DIRECTORY); }, kStandardDialogue, "",
      0},
     {"StandardOutputClosed", "1", [] { close_fd(1); }, "",
-     std::string("shellwall: standard output: ") + e2e::kInvalidHandleText + "\n", 1},
+     std::string("shellwall: standard output: ") + e2e::kInvalidHandleText + "\n", 1, false, true},
     {"StandardOutputIsAPipeWithoutReader", "1", pipe_without_reader, "", "", 1},
     {"StandardOutputIsDevFull", "1", [] { reopen(1, "/dev/full", O_WRONLY); }, "",
      std::string("shellwall: standard output: ") + e2e::kDiskFullText + "\n", 1},
@@ -107,6 +108,9 @@ TEST_P(HostileSurroundings, RunEndsAsTheFailedCallsLetIt) {
   const HostileCase& c = GetParam();
   if (c.closes_input_and_output && !e2e::kClosedDescriptorsStayClosed) {
     GTEST_SKIP() << "the emulator takes closed descriptors 0 and 1 for files of its own";
+  }
+  if (c.closes_output && !e2e::kClosedOutputStaysClosed) {
+    GTEST_SKIP() << "the emulator puts /dev/null in place of a closed standard output";
   }
   e2e::Launch launch;
   launch.input = c.input;

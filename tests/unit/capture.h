@@ -10,6 +10,12 @@
 
 #include "arith.h"
 
+// Where GoogleTest has no death tests (WebAssembly, which cannot fork), a test of the abnormal end
+// is skipped; the end-to-end tests check the abnormal end of the real program there.
+#if !GTEST_HAS_DEATH_TEST
+#define EXPECT_EXIT(statement, predicate, regex) GTEST_SKIP() << "no death tests here; expected: " << (regex)
+#endif
+
 namespace fp {
 // Failure messages name the code by its number.
 inline void PrintTo(Fault code, std::ostream* os) { *os << "fault code " << static_cast<int>(code); }
