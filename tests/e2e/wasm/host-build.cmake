@@ -20,11 +20,7 @@ ExternalProject_Add(host_e2e
   BUILD_ALWAYS ON
   DEPENDS shellwall getch_probe)
 
-set(host_tests ${CMAKE_CURRENT_BINARY_DIR}/host-e2e-tests.cmake)
-file(WRITE ${host_tests}
-     "if(EXISTS \"${host_e2e_dir}/CTestTestfile.cmake\")\n"
-     "  include(\"${host_e2e_dir}/CTestTestfile.cmake\")\n"
-     "endif()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${host_tests})
+include(${PROJECT_SOURCE_DIR}/cmake/host-test-run.cmake)
+shellwall_run_host_tests(${host_e2e_dir})
 # Where the Linux program of the same sources is, for the page's tests (web/).
 set(SHELLWALL_LINUX_REFERENCE ${host_e2e_dir}/shellwall_linux PARENT_SCOPE)
