@@ -175,7 +175,9 @@ TEST(DosConsole, DosBoxTakesEditingKeysIntoTheLine) {
     // The same report as from the value typed before the key, the input ending there.
     ASSERT_EQ(from_linux.out, reference::run("y" + c.before).out);
     const std::string report = from_linux.out.substr(prompts.size() + other_prompts.size());
-    const dos::Screen want = shown(dos::crlf(prompts + line + "\n" + other_prompts + report));
+    std::string screen = prompts;
+    screen.append(line).append("\n").append(other_prompts).append(report);
+    const dos::Screen want = shown(dos::crlf(screen));
     ASSERT_EQ(got.screens.size(), 2u);
     for (const dos::Screen& s : got.screens) expect_screen(s, want);
   }
