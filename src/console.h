@@ -40,8 +40,8 @@
 //   POSIX     the program (line_editor.h); the terminal is raw from the first read to the end of
 //             the run.
 //   Windows   the console (ReadFile in its line mode); its mode changes for each key read alone.
-//   MS-DOS    DOS (INT 21h AH=3Fh on the console, with the editing keys of DOS or of what hooks
-//             its line input); no state is changed: the key read (AH=07h) takes a key as it is.
+//   MS-DOS    DOS (INT 21h AH=3Fh on the console, with the editing keys of the DOS that runs
+//             it); no state is changed: the key read (AH=07h) takes a key as it is.
 //   WebAssembly  in a web page, the program (line_editor.h) on the page's terminal, which has
 //             no modes to change; under node standard input is never taken for a console, and
 //             from a terminal its own canonical mode edits the line, as it is left.
