@@ -110,7 +110,7 @@ int getch() {
 bool has_floating_point_unit() { return (dos::equipment_list() & kMathsCoprocessor) != 0; }
 
 const Customs& customs() {
-  static constexpr Customs kDos{"SHELLWAL", "SET 87=N", "See README.TXT.", true};
+  static constexpr Customs kDos{SHELLWALL_DOS_NAME, "SET 87=N", "See README.TXT.", true};
   return kDos;
 }
 

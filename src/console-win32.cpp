@@ -15,6 +15,10 @@ bool out_console = false;
 
 constexpr int kEscape = 27;
 
+// The most bytes handed to one ReadFile or WriteFile: a console's buffer for one call comes from a
+// heap of 64 KiB, so a larger transfer can fail with a console; more goes in parts of this size.
+constexpr DWORD kMostPerCall = 0x10000;
+
 HANDLE standard(Handle handle) {
   return GetStdHandle(handle == Handle::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
@@ -28,7 +32,7 @@ bool is_console(HANDLE handle) {
 int write_all(HANDLE handle, const char* bytes, std::size_t length) {
   while (length > 0) {
     DWORD written = 0;
-    DWORD part = length > 0x10000 ? 0x10000 : static_cast<DWORD>(length);
+    DWORD part = length > kMostPerCall ? kMostPerCall : static_cast<DWORD>(length);
     if (WriteFile(handle, bytes, part, &written, nullptr) == 0) return static_cast<int>(GetLastError());
     if (written == 0) return ERROR_WRITE_FAULT;
     bytes += written;
@@ -206,7 +210,7 @@ bool reader_gone(int error) {
 
 std::size_t read_input(unsigned char* buffer, std::size_t capacity) {
   DWORD read = 0;
-  DWORD wanted = capacity > 0x10000 ? 0x10000 : static_cast<DWORD>(capacity);
+  DWORD wanted = capacity > kMostPerCall ? kMostPerCall : static_cast<DWORD>(capacity);
   if (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, wanted, &read, nullptr) == 0) return 0;
   return read;  // 0: the end of input, Ctrl-Z at the start of a typed line included
 }

@@ -1,6 +1,8 @@
 // The console: what the program needs of the operating system, and all of it. One header, an
-// implementation for each platform beside it (console-posix.cpp, console-win32.cpp); the build
-// picks the file. Nothing above this header includes a platform header.
+// implementation for each of the four platforms beside it: POSIX (console-posix.cpp), Windows
+// (console-win32.cpp), MS-DOS (console-dos.cpp) and WebAssembly in a web page or under node
+// (console-wasm.cpp); the build picks the file. Nothing above this header includes a platform
+// header.
 //
 // start() once, before anything else here: it notes whether standard output is a console and
 // sets up what the platform needs (a reader that has gone away makes a write fail instead of
@@ -9,9 +11,10 @@
 // Output
 //   write() hands text to standard output or standard error at once, all of it, retrying a
 //   partial or interrupted write. Each line feed becomes the platform's line end: a line feed
-//   alone on POSIX, carriage return and line feed on Windows. It returns 0, or the platform's
-//   error number of the first write that failed; describe() names such an error and
-//   reader_gone() tells a reader that has gone away (a broken pipe) from other failures.
+//   alone on POSIX and in WebAssembly, carriage return and line feed on Windows and MS-DOS. It
+//   returns 0, or the platform's error number of the first write that failed; describe() names
+//   such an error and reader_gone() tells a reader that has gone away (a broken pipe) from other
+//   failures.
 //
 // Input
 //   read_input() gives the next bytes of standard input, the platform's line end as it comes:
@@ -32,10 +35,16 @@
 //
 // The console's state is changed only as long as the platform's reads need it, and put back on
 // every way out: the normal end, abnormal_end(), and a signal or break that ends or stops the
-// process (which then ends by that same signal, or stops and goes on raw when continued). On
-// POSIX the terminal is raw from the first read to the end of the run, the program editing typed
-// lines itself; on Windows the console's mode changes for each key read alone, the console
-// editing typed lines.
+// process (which then ends by that same signal, or stops and goes on raw when continued). Who
+// edits a typed line, and what the console's state goes through:
+//   POSIX     the program (line_editor.h); the terminal is raw from the first read to the end of
+//             the run.
+//   Windows   the console (ReadFile in its line mode); its mode changes for each key read alone.
+//   MS-DOS    DOS (INT 21h AH=3Fh on the console, with the editing keys of the DOS that runs
+//             it); no state is changed: the key read (AH=07h) takes a key as it is.
+//   WebAssembly  in a web page, the program (line_editor.h) on the page's terminal, which has
+//             no modes to change; under node standard input is never taken for a console, and
+//             from a terminal its own canonical mode edits the line, as it is left.
 //
 // The platform
 //   has_floating_point_unit() tells whether the machine has a floating-point unit, for the
@@ -71,7 +80,8 @@ bool has_floating_point_unit();
 
 struct Customs {
   const char* program;  // as typed at the platform's prompt: "shellwall"
-  const char* set_87;   // the platform's ways to run it with "87" set to N, one a line
+  const char* set_87;   // the platform's ways to run it with "87" set to N, one a line of at
+                        // most 77 columns (the usage indents them by two, to 79 at most)
   const char* more;     // where the full description is: "See shellwall(1)."
   bool slash_help;      // "/?" asks for the usage, as the platform's own programs take it
 };

@@ -30,13 +30,15 @@ void print(const char* fmt, ...) {
 void print_usage() {
   const console::Customs& platform = console::customs();
   print("Usage: %s [%s--help | --version]\n", platform.program, platform.slash_help ? "/? | " : "");
+  // Every line fits an 80-column screen: at most 79 columns, the cursor never wraps on its own.
   streams::write_out(
-      "Computes the wall thickness of a thin-walled cylindrical shell under the pressure of water\n"
-      "at the depths 0, 200, 1000 and 6000 m: h1 from the strength of the material, h2 from the\n"
-      "stability of the shell. Press 1 at the first prompt for the standard material and shell,\n"
-      "any other key to type the modulus of elasticity, yield limit, diameter and length.\n"
-      "Set the environment variable 87 to N to imitate the software arithmetic instead of the\n"
-      "floating-point unit:\n");
+      "Computes the wall thickness of a thin-walled cylindrical shell under the\n"
+      "pressure of water at the depths 0, 200, 1000 and 6000 m: h1 from the\n"
+      "strength of the material, h2 from the stability of the shell. Press 1 at\n"
+      "the first prompt for the standard material and shell, any other key to\n"
+      "type the modulus of elasticity, yield limit, diameter and length.\n"
+      "Set the environment variable 87 to N to imitate the software arithmetic\n"
+      "instead of the floating-point unit:\n");
   for (const char* line = platform.set_87; *line != '\0';) {  // each line indented
     std::size_t length = std::strcspn(line, "\n");
     streams::write_out("  ");

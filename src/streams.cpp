@@ -69,7 +69,8 @@ int finish() {
   flush_out();
   if (out.first_error == 0) return 0;
   if (!console::reader_gone(out.first_error)) {
-    write_err("shellwall: standard output: ");
+    write_err(console::customs().program);  // the name the platform's users type
+    write_err(": standard output: ");
     write_err(console::describe(out.first_error));
     write_err("\n");
   }

@@ -13,8 +13,9 @@
 //   A failed write loses its text and the run goes on; the first failure of standard output is
 //   kept. finish() writes out what standard output still holds and gives the run's exit status:
 //   0, or 1 after a failed write of standard output, when one line on standard error names the
-//   cause ("shellwall: standard output: No space left on device"). A reader that has gone away
-//   ends the run with status 1 too, quietly.
+//   cause after the program's name as the platform gives it (console::customs().program):
+//   "shellwall: standard output: No space left on device", "SHELLWAL: standard output: Disk full".
+//   A reader that has gone away ends the run with status 1 too, quietly.
 //
 // Standard input
 //   InStream reads its source through a 512-byte buffer, one fill at a time (a typed line from a

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+// The program's name as DOS users type it, SHELLWAL.COM's: in the usage, every message, argv[0]
+// and the start-up's messages (a string literal, for those written in assembly).
+#define SHELLWALL_DOS_NAME "SHELLWAL"
+
 namespace dos {
 
 struct Registers {

@@ -1,8 +1,9 @@
 // The start of SHELLWAL.COM. DOS loads the image at offset 100h of a segment that begins with the
 // program segment prefix (PSP), sets CS = DS = ES = SS to it and jumps to 100h. _start checks,
 // in 8086 code, for a 386 and for the whole 64 KiB segment, and says in one line why not; then
-// clears the uninitialised data, sets the stack at the top of the segment, runs the constructors,
-// splits the command tail into words and runs main, whose value is the exit status.
+// clears the uninitialised data, sets the stack at the top of the segment, notes where the
+// environment is and runs the constructors (shellwall_dos_start_up), splits the command tail into
+// words (shellwall_dos_arguments) and runs main, whose value is the exit status.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,6 +17,7 @@ extern const Constructor __init_array_start[];  // NOLINT(bugprone-reserved-iden
 extern const Constructor __init_array_end[];    // NOLINT(bugprone-reserved-identifier)
 // The program segment prefix, at offset 0 of the segment (com.ld).
 extern volatile std::uint8_t shellwall_dos_psp[256];
+void shellwall_dos_start_up();
 int shellwall_dos_arguments();
 extern char* shellwall_dos_argv[];
 void* __dso_handle = nullptr;  // NOLINT(bugprone-reserved-identifier): the C++ ABI's name
@@ -29,7 +31,6 @@ constexpr std::size_t kTail = 0x81;
 constexpr std::size_t kEnvironment = 0x2C;  // PSP:2Ch, the segment of the environment block
 
 char tail[128];
-char program_name[] = "SHELLWAL";
 char value_of_variable[128];
 std::uint16_t environment_segment;
 
@@ -47,16 +48,22 @@ extern "C" {
 
 char* shellwall_dos_argv[kMostWords + 2];
 
-int shellwall_dos_arguments() {
+// Before main: where the environment is, for getenv, then the constructors of the static objects.
+void shellwall_dos_start_up() {
+  environment_segment =
+      static_cast<std::uint16_t>(shellwall_dos_psp[kEnvironment] | shellwall_dos_psp[kEnvironment + 1] << 8);
   for (const Constructor* constructor = __init_array_start; constructor != __init_array_end; ++constructor) {
     (*constructor)();
   }
-  environment_segment =
-      static_cast<std::uint16_t>(shellwall_dos_psp[kEnvironment] | shellwall_dos_psp[kEnvironment + 1] << 8);
+}
+
+// main's arguments: the program's name, then the words of the command tail. Gives their count;
+// shellwall_dos_argv holds them, ended by a null pointer.
+int shellwall_dos_arguments() {
   std::size_t length = shellwall_dos_psp[kTailLength];
   if (length > sizeof tail - 1) length = sizeof tail - 1;
   for (std::size_t i = 0; i < length; ++i) tail[i] = static_cast<char>(shellwall_dos_psp[kTail + i]);
-  shellwall_dos_argv[0] = program_name;
+  shellwall_dos_argv[0] = const_cast<char*>(SHELLWALL_DOS_NAME);  // one copy with the usage's, never written
   int words = dos::split_words(tail, length, shellwall_dos_argv + 1, kMostWords);
   shellwall_dos_argv[words + 1] = nullptr;
   return words + 1;
@@ -117,6 +124,7 @@ int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }  // NOLINT(bugpron
       "xorb %%al, %%al\n\t"
       "rep stosb\n\t"
       "movl $0xFFFC, %%esp\n\t"
+      "calll shellwall_dos_start_up\n\t"
       "calll shellwall_dos_arguments\n\t"
       "pushl $shellwall_dos_argv\n\t"
       "pushl %%eax\n\t"
@@ -134,9 +142,10 @@ int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }  // NOLINT(bugpron
       "movw $0x4C01, %%ax\n\t"
       "int $0x21\n"
       "3:\n\t"
-      ".ascii \"SHELLWAL needs a 386 or later.\\r\\n$\"\n"
+      ".ascii \"" SHELLWALL_DOS_NAME
+      " needs a 386 or later.\\r\\n$\"\n"
       "5:\n\t"
-      ".ascii \"Not enough memory for SHELLWAL: it needs 64 KiB.\\r\\n$\"" ::
+      ".ascii \"Not enough memory for " SHELLWALL_DOS_NAME ": it needs 64 KiB.\\r\\n$\"" ::
           : "memory");
 }
 

@@ -30,6 +30,20 @@ void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandLine : public testing::TestWithParam<CliCase> {};
 
+// Every line of the usage at most 79 columns, so that an 80-column terminal or console never
+// wraps one, mid-word, on its own (the platform's line end not counted).
+void expect_fits_80_columns(const std::string& out) {
+  std::size_t start = 0;
+  while (start < out.size()) {
+    std::size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    std::size_t length = end - start;
+    if (length > 0 && out[end - 1] == '\r') --length;
+    EXPECT_LE(length, 79u) << out.substr(start, length);
+    start = end + 1;
+  }
+}
+
 TEST_P(CommandLine, AnswersAsDocumented) {
   const CliCase& c = GetParam();
   char path[] = "/tmp/shellwall-cli-XXXXXX";
@@ -56,6 +70,7 @@ TEST_P(CommandLine, AnswersAsDocumented) {
       EXPECT_EQ(run.out.substr(0, first.size()), first) << run.out;
       ASSERT_GE(run.out.size(), end.size()) << run.out;
       EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end) << run.out;
+      expect_fits_80_columns(run.out);
       break;
     }
     case Output::version: EXPECT_EQ(run.out, e2e::text("shellwall " SHELLWALL_VERSION "\n")); break;

@@ -1,5 +1,6 @@
-// The command tail in DOSBox: /? and --help give the usage in DOS terms, --version the version,
-// anything else is refused with status 2 as on Linux; none of them reads standard input.
+// The command tail in DOSBox: /? and --help give the usage in DOS terms, in lines that fit the
+// screen, --version the version, anything else is refused with status 2 as on Linux, in the
+// program's DOS name; none of them reads standard input.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,12 +41,17 @@ TEST(DosCommandTail, AnswersAsOnTheOtherPlatforms) {
   EXPECT_EQ(help.input_position, 0) << "the usage read standard input";
   EXPECT_NE(help.out.find("/? | --help | --version"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("SET 87=N"), std::string::npos) << help.out;
-  for (std::size_t at = 0; (at = help.out.find('\n', at)) != std::string::npos; ++at) {
-    ASSERT_TRUE(at > 0 && help.out[at - 1] == '\r') << "a line feed without CR at " << at;
+  // Each line ends in CR LF and fits the 80-column screen without the cursor wrapping.
+  for (std::size_t start = 0; start < help.out.size();) {
+    const std::size_t end = help.out.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << "the last line has no line end";
+    ASSERT_TRUE(end > start && help.out[end - 1] == '\r') << "a line feed without CR at " << end;
+    EXPECT_LE(end - 1 - start, 79u) << help.out.substr(start, end - 1 - start);
+    start = end + 1;
   }
-  // The program's name as DOS users type it, from "Usage: NAME [...".
-  ASSERT_EQ(help.out.rfind("Usage: ", 0), 0u) << help.out;
-  const std::string name = help.out.substr(7, help.out.find(' ', 7) - 7);
+  // The program's name as DOS users type it, in the usage and in every message.
+  const std::string name = "SHELLWAL";
+  EXPECT_EQ(help.out.rfind("Usage: " + name + " [", 0), 0u) << help.out;
 
   const reference::Outcome version = reference::run({"", {}, {"--version"}});
   EXPECT_EQ(got[2].out, dos::crlf(version.out));

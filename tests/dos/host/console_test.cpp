@@ -132,4 +132,55 @@ TEST(DosConsole, KeysAndScreens) {
   }
 }
 
+// DOSBox's line input edits with Backspace alone (README.TXT, "Typing values: MS-DOS and
+// DOSBox"): Ctrl-C neither ends the program nor is refused, Esc does not start the line again,
+// and a function or cursor key puts a NUL into the line. Each goes into the line as a character,
+// echoed as its glyph, and the number before it is all that is read: the run goes on, with that
+// value and the standard ones, exactly as the Linux program does given the same bytes.
+TEST(DosConsole, DosBoxTakesEditingKeysIntoTheLine) {
+  constexpr Key kEscape = 0x011B;
+  constexpr Key kCursorLeft = 0x4B00;
+  struct LineCase {
+    const char* name;
+    std::string before;  // typed at the first value prompt,
+    Key key;             // then this key,
+    char stored;         // which DOSBox puts into the line as this character,
+    std::string after;   // then these, and Enter
+  };
+  const LineCase cases[] = {
+      {"Ctrl-C inside a value", "2.0", kCtrlC, '\x03', "6 500 0.3 0.59"},
+      {"Esc after a value", "9.99", kEscape, '\x1b', "2.06 500 0.3 0.59"},
+      {"F1 inside a value", "2", kF1, '\0', ".06 500 0.3 0.59"},
+      {"a cursor key inside a value", "2.07", kCursorLeft, '\0', "6 500"},
+  };
+  const std::string prompts = kPrompts;
+  const std::string other_prompts = "lim tek (mPa):D (m):L (m):";
+  std::vector<dos::Run> runs;
+  for (const LineCase& c : cases) {
+    runs.push_back(console_run(
+        c.name, keys({dos::typed("y" + c.before), {c.key}, dos::typed(c.after + "\r"), kWaitThenKey})));
+  }
+  const std::vector<dos::Result> results = dos::run_all(runs);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const LineCase& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const dos::Result& got = results[i];
+    ASSERT_TRUE(got.ran && got.error.empty()) << got.error;
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.termination, 0) << "the run did not end normally";
+    EXPECT_EQ(got.keys_left, 0);
+    EXPECT_EQ(got.overrun, 0);
+    const std::string line = c.before + c.stored + c.after;
+    const reference::Outcome from_linux = reference::run("y" + line + "\n");
+    // The same report as from the value typed before the key, the input ending there.
+    ASSERT_EQ(from_linux.out, reference::run("y" + c.before).out);
+    const std::string report = from_linux.out.substr(prompts.size() + other_prompts.size());
+    std::string screen = prompts;
+    screen.append(line).append("\n").append(other_prompts).append(report);
+    const dos::Screen want = shown(dos::crlf(screen));
+    ASSERT_EQ(got.screens.size(), 2u);
+    for (const dos::Screen& s : got.screens) expect_screen(s, want);
+  }
+}
+
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -213,8 +212,8 @@ TEST(DosPipes, HostileSurroundings) {
     EXPECT_EQ(got.status, want.status);
     EXPECT_EQ(got.out, dos::crlf(want.out));
     if (c.platform_words) {
-      EXPECT_TRUE(std::regex_match(got.err, std::regex("[A-Za-z]+: standard output: [^\r\n]+\r\n")))
-          << got.err;
+      // The program's DOS name, as in every message (DosCommandTail), and DOS's words.
+      EXPECT_EQ(got.err, "SHELLWAL: standard output: Invalid handle\r\n");
     } else {
       EXPECT_EQ(got.err, dos::crlf(want.err));
     }
