@@ -18,15 +18,17 @@ macro(shellwall_notice_parts)
   set(glibc_name "The GNU C Library (glibc)")
   set(glibc_package libc6)
   set(glibc_what
-      "The static Linux program contains the parts of glibc's static libraries (libc.a, libm.a) it\n"
-      "calls. glibc is under the GNU Lesser General Public License 2.1 or later (below). Section 6\n"
-      "of that licence asks that a program linked with the library can be linked again with a\n"
-      "modified library: shellwall's complete source, shellwall-@VERSION@.tar.gz, is released beside\n"
-      "this program and builds it with the same command (the README's `cmake --workflow --preset\n"
-      "release`), so anyone may link it with a glibc of their own (or link it dynamically with\n"
-      "-DSHELLWALL_STATIC=OFF). The glibc source it was linked from is Debian's source package glibc\n"
-      "@PACKAGE_VERSION@, from https://snapshot.debian.org/package/glibc/@PACKAGE_VERSION@/ and\n"
-      "from the same place as this release, which publishes that source beside it.")
+      "The static Linux program contains the parts of glibc's static libraries (libc.a, libm.a) that\n"
+      "it calls. glibc is under the GNU Lesser General Public License 2.1 or later, whose text\n"
+      "follows. Its section 6 lets such a program be distributed under terms of its own choice (the\n"
+      "MIT licence, which permits modification and reverse engineering) with this notice and the\n"
+      "licence's text, provided the user can have glibc's source and can link the program again\n"
+      "with a modified glibc. This release meets the second with its complete source,\n"
+      "shellwall-@VERSION@.tar.gz, published in the same place as this program: it builds the\n"
+      "program with the same command (cmake --workflow --preset release), against any glibc. The\n"
+      "first is met by publishing, in that same place, the source of the glibc it was linked\n"
+      "with: Debian's source package glibc @PACKAGE_VERSION@, also at\n"
+      "https://snapshot.debian.org/package/glibc/@PACKAGE_VERSION@/ .")
   set(glibc_texts /usr/share/doc/libc6/copyright /usr/share/common-licenses/LGPL-2.1)
 
   set(gcc_linux_in linux)

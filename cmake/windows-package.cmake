@@ -57,7 +57,9 @@ set(windows_stage ${CMAKE_BINARY_DIR}/package/stage)
 add_custom_command(OUTPUT ${windows_zip}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${windows_stage}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${windows_stage}/${windows_zip_name}
-  COMMAND ${CMAKE_STRIP} -o ${windows_stage}/${windows_zip_name}/shellwall.exe ${release_program}
+  # strip writes the time into the header anew unless SOURCE_DATE_EPOCH gives one: 0, as the link.
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
+          ${CMAKE_STRIP} -o ${windows_stage}/${windows_zip_name}/shellwall.exe ${release_program}
   COMMAND ${CMAKE_COMMAND} -E copy ${windows_readme} ${windows_license} ${windows_notices}
           ${windows_stage}/${windows_zip_name}/
   COMMAND ${CMAKE_COMMAND} -DROOT=${windows_stage} -DNAME=${windows_zip_name} -DOUTPUT=${windows_zip}

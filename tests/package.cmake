@@ -47,10 +47,20 @@ foreach(text README.txt LICENSE.txt THIRD-PARTY.txt)
   endif()
 endforeach()
 
+# The title's underline is as long as the title.
+file(STRINGS "${SCRATCH}/unpacked/${name}/README.txt" title_lines LIMIT_COUNT 2)
+list(GET title_lines 0 title)
+list(GET title_lines 1 underline)
+string(LENGTH "${title}" title_length)
+string(LENGTH "${underline}" underline_length)
+if(NOT title MATCHES "${VERSION}" OR NOT underline MATCHES "^=+\r?$" OR NOT title_length EQUAL underline_length)
+  message(FATAL_ERROR "README.txt: the title '${title}' and its underline '${underline}' do not match")
+endif()
+
 # The licence is the project's, and the notices name what the program holds of others.
 file(READ "${LICENSE}" license)
 file(READ "${SCRATCH}/unpacked/${name}/LICENSE.txt" shipped_license)
-string(REPLACE "\r\n" "\n" shipped_license "${shipped_license}")
+string(REPLACE "\r" "" shipped_license "${shipped_license}")
 if(NOT shipped_license STREQUAL license)
   message(FATAL_ERROR "LICENSE.txt is not ${LICENSE}")
 endif()
