@@ -5,6 +5,9 @@ cmake_minimum_required(VERSION 3.25)
 # compressed with gzip -n; DEBIAN/control with the shared libraries' packages that
 # dpkg-shlibdeps finds, and md5sums. dpkg-deb writes root as every file's owner and takes its
 # times from SOURCE_DATE_EPOCH, so the package has the same bytes from every build.
+# (dpkg-deb rather than CPack's DEB generator: it is Debian's own tool, which lintian's checks are
+# made for, and it sorts the members and fixes owners and times itself; CPack would take the times
+# and modes from the build tree and write control fields of its own.)
 #
 #   cmake -DPROGRAM=... -DSOURCE=<the sources> -DSTAGE=... -DOUTPUT=....deb -DVERSION=x.y.z
 #         -DEPOCH=... -DSTRIP=strip -DMAINTAINER="Name <address>" -P deb.cmake
