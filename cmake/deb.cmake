@@ -46,14 +46,13 @@ gzip_into("${SOURCE}/NEWS" "${doc}/NEWS.gz")
 
 # copyright: the project's licence, MIT (Debian's name for it is Expat), as the format writes a
 # licence text: each line indented by one space, an empty line as " .".
-file(STRINGS "${SOURCE}/LICENSE" license_lines)
 file(READ "${SOURCE}/LICENSE" license)
 string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" notice "${license}")
 set(copyright_holder "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "^MIT License\n+" "" license "${license}")
 string(REGEX REPLACE "\n\n+" "\n.\n" license "${license}")
 string(STRIP "${license}" license)
 string(REPLACE "\n" "\n " license " ${license}")
-string(REGEX REPLACE "\n [^\n]*MIT License[^\n]*\n \\.\n" "\n" license "${license}")
 file(WRITE "${doc}/copyright"
      "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
      "Upstream-Name: shellwall\n"
