@@ -23,8 +23,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# libstdc++, libgcc and the threads library linked in.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# libstdc++, libgcc and the threads library linked in; no link time in the program's header, so
+# that two builds of the same sources give the same bytes (the PE checksum is then the same too).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 find_program(SHELLWALL_WINE64 wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(SHELLWALL_WINESERVER wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH)

@@ -1,47 +1,76 @@
-# Makes the Windows release archive in a scratch directory with CPack and checks it: the one
-# folder shellwall-<version>-win64 holding shellwall.exe and README.txt, whose every line ends
-# with CR LF; the program stripped of its debug information and symbols, with the version
-# resource; and the program, run, giving the bytes of the tested build's program (TESTED) for
-# --version and for every input of INPUTS (tests/e2e/inputs.txt) with "87" unset and set to N.
+# Checks the Windows release archive that the build made (the target win64_zip): the one folder
+# shellwall-<version>-win64 holding shellwall.exe, README.txt, LICENSE.txt (the project's licence)
+# and THIRD-PARTY.txt (the notices of mingw-w64's runtime and GCC's runtime libraries), the texts
+# with CR LF at every line end; the program stripped of its debug information and symbols, with
+# the version resource and no link time in its header; and the program, run, giving the bytes of
+# the tested build's program (TESTED) for --version and for every input of INPUTS
+# (tests/e2e/inputs.txt) with "87" unset and set to N.
 #
-#   cmake -DBUILD_DIR=... -DSCRATCH=... -DVERSION=x.y.z -DOBJDUMP=... -DWINDRES=... -DTESTED=...
-#         -DINPUTS=... -DEMULATOR=<the cross build's emulator command, a list> -P package.cmake
-foreach(name BUILD_DIR SCRATCH VERSION OBJDUMP WINDRES TESTED INPUTS EMULATOR)
+#   cmake -DARCHIVE=.../shellwall-x.y.z-win64.zip -DSCRATCH=... -DVERSION=x.y.z -DLICENSE=.../LICENSE
+#         -DOBJDUMP=... -DWINDRES=... -DTESTED=... -DINPUTS=...
+#         -DEMULATOR=<the cross build's emulator command, a list> -P package.cmake
+foreach(name ARCHIVE SCRATCH VERSION LICENSE OBJDUMP WINDRES TESTED INPUTS EMULATOR)
   if(NOT DEFINED ${name})
     message(FATAL_ERROR "package.cmake needs -D${name}=...")
   endif()
 endforeach()
 
-get_filename_component(cmake_dir "${CMAKE_COMMAND}" DIRECTORY)
-find_program(CPACK cpack HINTS "${cmake_dir}" REQUIRED)
 file(REMOVE_RECURSE "${SCRATCH}")
-execute_process(COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${SCRATCH}"
-                RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
 set(name shellwall-${VERSION}-win64)
-set(archive "${SCRATCH}/${name}.zip")
-if(NOT status EQUAL 0 OR NOT EXISTS "${archive}")
-  message(FATAL_ERROR "cpack: status ${status}, no ${archive}:\n${log}")
+get_filename_component(archive_name "${ARCHIVE}" NAME)
+if(NOT archive_name STREQUAL "${name}.zip" OR NOT EXISTS "${ARCHIVE}")
+  message(FATAL_ERROR "no ${ARCHIVE}, or not named ${name}.zip")
 endif()
 
 file(MAKE_DIRECTORY "${SCRATCH}/unpacked")
-execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${archive}" WORKING_DIRECTORY "${SCRATCH}/unpacked"
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${ARCHIVE}" WORKING_DIRECTORY "${SCRATCH}/unpacked"
                 RESULT_VARIABLE status)
 file(GLOB_RECURSE members RELATIVE "${SCRATCH}/unpacked" "${SCRATCH}/unpacked/*")
 list(SORT members)
-set(expected "${name}/README.txt;${name}/shellwall.exe")
+set(expected "${name}/LICENSE.txt;${name}/README.txt;${name}/THIRD-PARTY.txt;${name}/shellwall.exe")
 if(NOT status EQUAL 0 OR NOT members STREQUAL expected)
-  message(FATAL_ERROR "${archive} holds '${members}', not '${expected}'")
+  message(FATAL_ERROR "${ARCHIVE} holds '${members}', not '${expected}'")
 endif()
 
 # In hexadecimal, since file(READ) drops carriage returns: no 0a without 0d before it.
-file(READ "${SCRATCH}/unpacked/${name}/README.txt" readme HEX)
-string(REGEX MATCHALL "(^|..)0a" line_ends "${readme}")
-string(REGEX MATCHALL "0d0a" crlf_ends "${readme}")
-list(LENGTH line_ends lines)
-list(LENGTH crlf_ends crlf_lines)
-if(lines EQUAL 0 OR NOT lines EQUAL crlf_lines)
-  message(FATAL_ERROR "README.txt: ${crlf_lines} of its ${lines} line ends are CR LF")
+foreach(text README.txt LICENSE.txt THIRD-PARTY.txt)
+  file(READ "${SCRATCH}/unpacked/${name}/${text}" bytes HEX)
+  string(REGEX MATCHALL "(^|..)0a" line_ends "${bytes}")
+  string(REGEX MATCHALL "0d0a" crlf_ends "${bytes}")
+  list(LENGTH line_ends lines)
+  list(LENGTH crlf_ends crlf_lines)
+  if(lines EQUAL 0 OR NOT lines EQUAL crlf_lines)
+    message(FATAL_ERROR "${text}: ${crlf_lines} of its ${lines} line ends are CR LF")
+  endif()
+  if(text STREQUAL "README.txt")
+    set(readme_lines ${lines})
+  endif()
+endforeach()
+
+# The title's underline is as long as the title.
+file(STRINGS "${SCRATCH}/unpacked/${name}/README.txt" title_lines LIMIT_COUNT 2)
+list(GET title_lines 0 title)
+list(GET title_lines 1 underline)
+string(LENGTH "${title}" title_length)
+string(LENGTH "${underline}" underline_length)
+if(NOT title MATCHES "${VERSION}" OR NOT underline MATCHES "^=+\r?$" OR NOT title_length EQUAL underline_length)
+  message(FATAL_ERROR "README.txt: the title '${title}' and its underline '${underline}' do not match")
 endif()
+
+# The licence is the project's, and the notices name what the program holds of others.
+file(READ "${LICENSE}" license)
+file(READ "${SCRATCH}/unpacked/${name}/LICENSE.txt" shipped_license)
+string(REPLACE "\r" "" shipped_license "${shipped_license}")
+if(NOT shipped_license STREQUAL license)
+  message(FATAL_ERROR "LICENSE.txt is not ${LICENSE}")
+endif()
+file(READ "${SCRATCH}/unpacked/${name}/THIRD-PARTY.txt" notices)
+foreach(expected "The mingw-w64 runtime" "GCC RUNTIME LIBRARY EXCEPTION" "mingw-w64-crt")
+  string(FIND "${notices}" "${expected}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "THIRD-PARTY.txt does not name '${expected}'")
+  endif()
+endforeach()
 
 set(program "${SCRATCH}/unpacked/${name}/shellwall.exe")
 file(SIZE "${program}" size)
@@ -50,6 +79,15 @@ file(SIZE "${program}" size)
 execute_process(COMMAND "${OBJDUMP}" -f -h "${program}" RESULT_VARIABLE status OUTPUT_VARIABLE headers)
 if(NOT status EQUAL 0 OR headers MATCHES " \\.debug|HAS_DEBUG|HAS_SYMS")
   message(FATAL_ERROR "${program} (${size} bytes) is not stripped:\n${headers}")
+endif()
+# No link time: the COFF header's time stamp (4 bytes, 8 after the "PE\0\0" that the word at
+# 0x3c points to) is 0, so that two builds give the same bytes.
+file(READ "${program}" pe_offset OFFSET 60 LIMIT 4 HEX)
+string(REGEX REPLACE "^(..)(..)(..)(..)$" "\\4\\3\\2\\1" pe_offset "${pe_offset}")
+math(EXPR stamp_offset "0x${pe_offset} + 8")
+file(READ "${program}" stamp OFFSET ${stamp_offset} LIMIT 4 HEX)
+if(NOT stamp STREQUAL "00000000")
+  message(FATAL_ERROR "${program}: its header carries a link time (${stamp}, little-endian)")
 endif()
 
 # The version resource, as the resource compiler reads it back from the program.
@@ -109,5 +147,5 @@ endforeach()
 unset(ENV{87})
 
 file(REMOVE_RECURSE "${SCRATCH}")
-message(STATUS "packed and checked: ${name}.zip (${lines} lines of read-me, all CR LF; shellwall.exe "
+message(STATUS "checked: ${name}.zip (${readme_lines} lines of read-me, the texts all CR LF; shellwall.exe "
                "${size} bytes, stripped, version ${VERSION}, the tested program's bytes in ${runs} runs)")

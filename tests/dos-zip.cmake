@@ -1,0 +1,48 @@
+# Checks the DOS release archive that the build made (the target shellwall_dos_zip): the one
+# folder SHELLWAL holding SHELLWAL.COM (the build's program, byte for byte), README.TXT,
+# LICENSE.TXT (the project's licence) and NOTICES.TXT (libgcc's soft-fp), the texts with CR LF at
+# every line end, every name a DOS name (eight letters, a dot, three).
+#
+#   cmake -DARCHIVE=.../shellwall-x.y.z-dos.zip -DCOM=.../SHELLWAL.COM -DLICENSE=.../LICENSE
+#         -DSCRATCH=... -P dos-zip.cmake
+foreach(name ARCHIVE COM LICENSE SCRATCH)
+  if(NOT DEFINED ${name})
+    message(FATAL_ERROR "dos-zip.cmake needs -D${name}=...")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${SCRATCH}")
+file(MAKE_DIRECTORY "${SCRATCH}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${ARCHIVE}" WORKING_DIRECTORY "${SCRATCH}" RESULT_VARIABLE status)
+file(GLOB_RECURSE members RELATIVE "${SCRATCH}" "${SCRATCH}/*")
+list(SORT members)
+set(expected "SHELLWAL/LICENSE.TXT;SHELLWAL/NOTICES.TXT;SHELLWAL/README.TXT;SHELLWAL/SHELLWAL.COM")
+if(NOT status EQUAL 0 OR NOT members STREQUAL expected)
+  message(FATAL_ERROR "${ARCHIVE} holds '${members}', not '${expected}'")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${COM}" "${SCRATCH}/SHELLWAL/SHELLWAL.COM"
+                RESULT_VARIABLE differ)
+if(NOT differ EQUAL 0)
+  message(FATAL_ERROR "SHELLWAL.COM in the zip is not ${COM}")
+endif()
+# In hexadecimal, since file(READ) drops carriage returns: every 0a after a 0d.
+foreach(text README.TXT LICENSE.TXT NOTICES.TXT)
+  file(READ "${SCRATCH}/SHELLWAL/${text}" bytes HEX)
+  string(REGEX MATCHALL "(^|..)0a" line_ends "${bytes}")
+  string(REGEX MATCHALL "0d0a" crlf_ends "${bytes}")
+  list(LENGTH line_ends lines)
+  list(LENGTH crlf_ends crlf_lines)
+  if(lines EQUAL 0 OR NOT lines EQUAL crlf_lines)
+    message(FATAL_ERROR "${text}: ${crlf_lines} of its ${lines} line ends are CR LF")
+  endif()
+endforeach()
+file(READ "${LICENSE}" license)
+file(READ "${SCRATCH}/SHELLWAL/LICENSE.TXT" shipped)
+string(REPLACE "\r" "" shipped "${shipped}")
+file(READ "${SCRATCH}/SHELLWAL/NOTICES.TXT" notices)
+string(REPLACE "\r" "" notices "${notices}")
+string(FIND "${notices}" "unlimited\n   permission to link the compiled version" exception_at)
+if(NOT shipped STREQUAL license OR exception_at LESS 0)
+  message(FATAL_ERROR "LICENSE.TXT is not ${LICENSE}, or NOTICES.TXT lacks soft-fp's licence")
+endif()
+file(REMOVE_RECURSE "${SCRATCH}")
+message(STATUS "checked: ${ARCHIVE}")
