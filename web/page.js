@@ -70,8 +70,11 @@
   };
   const encoder = new TextEncoder();
   let waiting = null;
+  let typedBytes = 0;  // since the page opened, for the tests
   terminal.onData((data) => {
-    typed.add(encoder.encode(data));
+    const bytes = encoder.encode(data);
+    typedBytes += bytes.length;
+    typed.add(bytes);
     if (waiting) waiting();
   });
 
@@ -88,7 +91,23 @@
     drawn.dispose();
   });
   takeTextWithoutKeys(terminal.textarea);
-  element.addEventListener("click", () => terminal.focus());  // a tap brings up the keyboard
+  focusOnTap(element);
+
+  // A tap on the terminal gives it the focus, which brings up a phone's keyboard; a finger that
+  // moved scrolled the page instead. (A tap need not be followed by a click.)
+  function focusOnTap(target) {
+    let start = null;
+    target.addEventListener("touchstart", (event) => {
+      const touch = event.touches[0];
+      start = event.touches.length === 1 ? { x: touch.clientX, y: touch.clientY } : null;
+    }, { passive: true });
+    target.addEventListener("touchend", (event) => {
+      const touch = event.changedTouches[0];
+      if (start && Math.hypot(touch.clientX - start.x, touch.clientY - start.y) < 10) terminal.focus();
+      start = null;
+    });
+    target.addEventListener("click", () => terminal.focus());
+  }
 
   // Text that an on-screen keyboard or an input method puts into the terminal's text area with no
   // key of its own (a key's text is the terminal's own, and so is a composition's): typed, a line
@@ -258,6 +277,7 @@
       return lines;
     },
     status: () => statusCode.textContent,
+    typedBytes: () => typedBytes,
     statusWords: () => statusWords.textContent,
     runs: () => run,
     timing,
