@@ -8,7 +8,9 @@
 //   write(fd, bytes)   writes all of bytes; 0, or the Linux error number of the failure
 //   read(capacity)     a Promise of up to capacity bytes of input; none: the end of the input
 //   readByte(ms)       a Promise of the next byte typed at the console within ms milliseconds
-//                      (-1: for ever): 0 to 255, -2 when none came in time, -1 when none will
+//                      (-1, line_editor::kForever: for ever): 0 to 255, -2
+//                      (line_editor::kTimedOut) when none came in time, -1 (line_editor::kEnd)
+//                      when none will
 //   discardInput()     drops what was typed and not yet read
 //   kind               "page" or "node"
 //

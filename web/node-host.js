@@ -17,6 +17,7 @@ if (typeof process == "object" && typeof window == "undefined") {
 }
 
 function shellwallNodeHost() {
+  const kEnd = -1;  // the host's readByte: no byte will come (line_editor::kEnd)
   const fs = require("fs");
   const tty = require("tty");
   const pause = new Int32Array(new SharedArrayBuffer(4));
@@ -63,7 +64,7 @@ function shellwallNodeHost() {
         }
       }
     },
-    readByte: () => Promise.resolve(-1),
+    readByte: () => Promise.resolve(kEnd),  // never a console for input
   };
 }
 

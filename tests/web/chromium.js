@@ -3,8 +3,11 @@
 //
 //   const browser = await launch();              // Debian's chromium, a new empty profile
 //   const page = await browser.open(url);        // a tab, its load awaited
+//   await browser.open(url, { setup: async (page) => page.send("Emulation...", {...}) });
+//                                                // the same, set up before the navigation
 //   await page.evaluate("1 + 1");                // 2
 //   await page.key("Enter"); await page.type("2.1");
+//   await page.phoneKey("Enter"); await page.insertText("2.1");  // as an on-screen keyboard
 //   await browser.close();
 "use strict";
 const { spawn } = require("child_process");
@@ -30,6 +33,15 @@ const kKeys = {
   Escape: { key: "Escape", code: "Escape", windowsVirtualKeyCode: 27 },
   ArrowUp: { key: "ArrowUp", code: "ArrowUp", windowsVirtualKeyCode: 38 },
   F1: { key: "F1", code: "F1", windowsVirtualKeyCode: 112 },
+  Tab: { key: "Tab", code: "Tab", windowsVirtualKeyCode: 9 },
+  ShiftTab: { key: "Tab", code: "Tab", windowsVirtualKeyCode: 9, modifiers: 8 },
+};
+
+// Keys as a phone's on-screen keyboard sends them: no physical key (no code), the key's code as
+// Android and iOS give it.
+const kPhoneKeys = {
+  Enter: { key: "Enter", code: "", windowsVirtualKeyCode: 13, text: "\r" },
+  Backspace: { key: "Backspace", code: "", windowsVirtualKeyCode: 8 },
 };
 
 class Connection {
@@ -85,9 +97,20 @@ class Page {
     this.sessionId = sessionId;
     this.consoleErrors = [];
     this.requests = [];  // the address of every request the page made
+    this.failedRequests = [];  // and of those that failed or were answered with an error
+    const addresses = new Map();
     connection.listeners.add((message) => {
       if (message.sessionId !== sessionId) return;
-      if (message.method === "Network.requestWillBeSent") this.requests.push(message.params.request.url);
+      if (message.method === "Network.requestWillBeSent") {
+        this.requests.push(message.params.request.url);
+        addresses.set(message.params.requestId, message.params.request.url);
+      }
+      if (message.method === "Network.loadingFailed") {
+        this.failedRequests.push(`${addresses.get(message.params.requestId)} (${message.params.errorText})`);
+      }
+      if (message.method === "Network.responseReceived" && message.params.response.status >= 400) {
+        this.failedRequests.push(`${message.params.response.url} (${message.params.response.status})`);
+      }
       if (message.method === "Runtime.exceptionThrown") {
         this.consoleErrors.push(message.params.exceptionDetails.exception?.description || "exception");
       }
@@ -118,6 +141,32 @@ class Page {
       await this.send("Input.dispatchKeyEvent", { type: "keyUp", ...key });
     }
   }
+  async phoneKey(name) {
+    const key = kPhoneKeys[name];
+    if (!key) throw new Error(`no phone key ${name}`);
+    await this.send("Input.dispatchKeyEvent", { type: key.text ? "keyDown" : "rawKeyDown", ...key });
+    await this.send("Input.dispatchKeyEvent", { type: "keyUp", ...key });
+  }
+  // Text as an on-screen keyboard or an input method commits it: an input event, no key.
+  async insertText(text) {
+    await this.send("Input.insertText", { text });
+  }
+  async centre(selector) {
+    return this.evaluate(`(() => { const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+  }
+  // A tap of a finger at the centre of the element that selector finds.
+  async tap(selector) {
+    const { x, y } = await this.centre(selector);
+    await this.send("Input.synthesizeTapGesture", { x, y, gestureSourceType: "touch" });
+  }
+  // A click of the mouse's main button there.
+  async click(selector) {
+    const { x, y } = await this.centre(selector);
+    for (const type of ["mousePressed", "mouseReleased"]) {
+      await this.send("Input.dispatchMouseEvent", { type, x, y, button: "left", clickCount: 1 });
+    }
+  }
   async ctrl(letter) {
     const key = { key: letter, code: `Key${letter.toUpperCase()}`, windowsVirtualKeyCode: letter.toUpperCase().charCodeAt(0), modifiers: 2 };
     await this.send("Input.dispatchKeyEvent", { type: "rawKeyDown", ...key });
@@ -140,13 +189,14 @@ async function launch({ executable = process.env.CHROMIUM || "/usr/bin/chromium"
   const connection = new Connection(child);
   const browser = {
     log: () => log,
-    async open(url) {
+    async open(url, { setup } = {}) {
       const { targetId } = await connection.send("Target.createTarget", { url: "about:blank" });
       const { sessionId } = await connection.send("Target.attachToTarget", { targetId, flatten: true });
       const page = new Page(connection, sessionId);
       await page.send("Page.enable");
       await page.send("Runtime.enable");
       await page.send("Network.enable");
+      if (setup) await setup(page);
       const loaded = connection.waitForEvent("Page.loadEventFired", sessionId);
       await page.send("Page.navigate", { url });
       await loaded;
