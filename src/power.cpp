@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "ddmath.h"
 #include "fixed_log_exp.h"
 #include "power_internal.h"
 #include "streams.h"
@@ -19,7 +18,6 @@ using u128 = wide::UInt128;
 // The math errors that pow meets.
 enum class MathErrorType { domain, overflow };
 
-constexpr double kExpArgumentLimit = 709.78125;  // |u| from which e^u is out of range
 constexpr int kLargestSquaredExponent = 64;
 constexpr std::uint64_t kDomainNanBits = 0xFFF8048000000000u;
 constexpr std::uint64_t kThreeHalvesBits = 0x3FF8000000000000u;
@@ -68,8 +66,8 @@ ext power_by_squaring(ext x, int n, bool negative) {
 }
 
 // Whether |y ln x| may reach the limit, for a normal x = m 2^k, m in [1/2, 1): |ln x| is at most
-// (|k| + 1) ln 2, |y| below 2^(e + 1) with e its binary exponent, and 1023 ln 2 < 709.1; a larger
-// product only sends u to the double-double evaluation and its test.
+// (|k| + 1) ln 2, |y| below 2^(e + 1) with e its binary exponent, and 1023 ln 2 < 709.1. Only then
+// is x^1.5 preceded by the logarithm for the limit's test.
 bool may_leave_range(std::uint64_t x_bits, std::uint64_t y_bits) {
   int k = biased_exponent(x_bits) - (kBias - 1);
   long long bound = k < 0 ? 1 - k : k + 1;
@@ -79,69 +77,69 @@ bool may_leave_range(std::uint64_t x_bits, std::uint64_t y_bits) {
   return y_exponent >= 0 ? (bound << y_exponent) > 1023 : bound > (1023LL << -y_exponent);
 }
 
-// Whether u = y ln x reaches the limits: +1 from +709.78125 up, -1 from -709.78125 down.
-int beyond_limit(dd::DoubleDouble u) {
-  auto at_least = [](dd::DoubleDouble v, double limit) {
-    return v.hi > limit || (v.hi == limit && v.lo >= 0);
-  };
-  if (at_least(u, kExpArgumentLimit)) return 1;
-  if (at_least({-u.hi, -u.lo}, kExpArgumentLimit)) return -1;
-  return 0;
-}
-
 // x^1.5 as x sqrt(x), with the root carried past the extended precision into one rounding.
 ext power_one_and_a_half(double x) { return unchecked(x87::times_square_root, load(x)); }
 
-// e^u, u = y ln x in double-double, rounded once into the extended format.
-ext exponential(dd::DoubleDouble u) {
-  dd::Scaled power = dd::exp(u);
-  ext sum = unchecked(x87::add, load(power.value.hi), load(power.value.lo));
-  return unchecked(x87::scale, sum, power.exponent2);
+// v = y log2 x as a sign and |v| * 2^115 (below 2^126), or beyond: |v| at least 2^11, far past
+// the limit. For a positive normal x = m 2^k (m in [1, 2)) and a finite y = Y 2^(e - 52):
+//   T = log2 x = k + log2 m, |T| * 2^116 truncated, within 2^-116 + the kernel's bound;
+//   |v| = |T| Y 2^(e - 52), truncated twice: within |y| (2^-116 + bound) + 2^-114.
+struct ScaledLog {
+  bool negative;
+  bool beyond;
+  u128 magnitude;
+};
+
+ScaledLog y_log2_x(std::uint64_t x_bits, std::uint64_t y_bits, fixed::Precision precision) {
+  int k = biased_exponent(x_bits) - kBias;
+  u128 log2_m = fixed::log2_of_significand((x_bits & kFraction) | (kFraction + 1), precision) >> 12;
+  u128 whole = u128(static_cast<std::uint64_t>(k < 0 ? -k : k)) << 116;
+  u128 t = k < 0 ? whole - log2_m : whole + log2_m;  // |T| * 2^116, below 2^127
+  int y_biased = biased_exponent(y_bits);
+  std::uint64_t y_significand = (y_bits & kFraction) | (y_biased == 0 ? 0 : kFraction + 1);
+  int e = (y_biased == 0 ? 1 : y_biased) - kBias;
+  // |T| 2^116 * Y 2^11 / 2^64 = |v| 2^(115 - e), exactly truncated.
+  u128 product =
+      u128::product(t.high(), y_significand << 11) + u128(u128::product(t.low(), y_significand << 11).high());
+  ScaledLog v{(k < 0) != ((y_bits & kSign) != 0), false, 0};
+  if (e <= 0) {
+    v.magnitude = -e < 128 ? product >> -e : u128(0);
+  } else if (product != 0) {
+    v.beyond = e > 126 || (product >> (126 - e)) != 0;
+    if (!v.beyond) v.magnitude = product << e;
+  }
+  return v;
 }
 
-// The double-double evaluation: within eps_dd = 2^-96 + |u| 2^-104 + |y| max(1, |ln x|) 2^-100 of
-// x^y (ddmath.h's bounds of exp, mul and log), below 2^-89 for |y| < 2 and |u| < 710; rounded once.
-ext double_double_power(double x, double y) { return exponential(dd::mul(y, dd::log(x))); }
+// 709.78125 / ln 2 * 2^115, truncated: |y ln x| reaches 709.78125 from this |v| up.
+constexpr u128 kLimit{0x1FFFFBAD7C45E406u, 0xC095B7EF645F01D0u};
 
-// The half-width of the undecided band around a tie, in units of 2^-127 of the mantissa V (below
-// 2^128): V lies within eps_fixed < 2^-91.5 of x^y, under 2^36.5 units, and the double-double value
-// within eps_dd < 2^-89, under 2^39. With V 2^40 units or more from the tie, x^y lies more than
-// 2^39.9 from it, so all three lie on its one side, and both evaluations round as x^y does.
+// The half-width of the band around a tie in which the fast evaluation does not round, in units of
+// 2^-127 of the mantissa V (below 2^128): for |y| < 2 V lies within eps_fast < 2^-90.5 of x^y, under
+// 2^37.5 units, so outside the band both lie on one side of the tie and round alike, to the
+// correctly rounded x^y. (The band has room to spare: about one base in eight million meets it.)
 constexpr std::uint64_t kUndecided = std::uint64_t{1} << 40;
 
-// x^y = 2^(y log2 x) for a positive normal x, |y| in [2^-32, 2) and |y ln x| < 709.1 (so that
-// |y log2 x| < 1023), in 128-bit fixed point; false where its rounding is undecided.
-//   T = log2 x = k + log2 m (x = m 2^k, m in [1, 2)) to 2^-116, within 2^-92.4 (fixed_log_exp.h);
-//   U = |y T| to 2^-115, truncated: within |y| 2^-92.4 + 2^-114 < 2^-91.4 of |y log2 x|;
-//   2^(n + f), n an integer and f a fraction: within 2^-95 of 2^f, and ln 2 * 2^-91.4 for U's error,
-//   so eps_fixed < 2^-91.5 relative.
-bool fixed_point_power_of_bits(std::uint64_t x_bits, std::uint64_t y_bits, ext& result) {
-  int y_biased = biased_exponent(y_bits);
-  if (y_biased < kBias - 32 || y_biased > kBias) return false;
-  int k = biased_exponent(x_bits) - kBias;
-  u128 log2_m = fixed::log2_of_significand((x_bits & kFraction) | (kFraction + 1)) >> 12;
-  u128 whole = u128(static_cast<std::uint64_t>(k < 0 ? -k : k)) << 116;
-  u128 t = k < 0 ? whole - log2_m : whole + log2_m;  // |T| * 2^116
-  // |T| * 2^116 * Y 2^11 / 2^64 with |y| = Y 2^(-52 - shift): |y T| * 2^(115 + shift).
-  int shift = kBias - y_biased;
-  std::uint64_t y_significand = ((y_bits & kFraction) | (kFraction + 1)) << 11;
-  u128 product = u128::product(t.high(), y_significand) + u128(u128::product(t.low(), y_significand).high());
-  u128 u = product >> shift;
-  bool negative = (k < 0) != ((y_bits & kSign) != 0);
-  auto whole_part = static_cast<int>(u.high() >> 51);  // U's integer part, below 1023
-  u128 fraction = u & ((u128(1) << 115) - 1);
-  int n = whole_part;
-  if (negative) {
-    n = -whole_part;
+// 2^v = 2^n 2^f, n an integer and f a fraction, rounded to the extended format: false where the
+// fast precision leaves it undecided. Relative error of V: the exponential's bound plus ln 2 times
+// the error of v: eps_fast < 2^-91.2 + ln 2 * 2^-91.7 < 2^-90.5 and eps_wide < 2^-124 + ln 2 *
+// 2^-113.4 < 2^-113.5, for |y| < 2.
+bool power_of_two(const ScaledLog& v, fixed::Precision precision, ext& result) {
+  auto whole = static_cast<int>(v.magnitude.high() >> 51);  // below 2^11
+  u128 fraction = v.magnitude & ((u128(1) << 115) - 1);
+  int n = whole;
+  if (v.negative) {
+    n = -whole;
     if (fraction != 0) {
       fraction = (u128(1) << 115) - fraction;
       --n;
     }
   }
-  u128 power = fixed::exp2_of_fraction(fraction << 13);  // a mantissa: 2^f * 2^127
+  u128 power = fixed::exp2_of_fraction(fraction << 13, precision);  // a mantissa: 2^f * 2^127
   std::uint64_t rest = power.low();
   std::uint64_t half = std::uint64_t{1} << 63;
-  if ((rest > half ? rest - half : half - rest) < kUndecided) return false;
+  if (precision == fixed::Precision::fast && (rest > half ? rest - half : half - rest) < kUndecided)
+    return false;
   std::uint64_t significand = power.high();
   if (rest > half && ++significand == 0) {
     significand = half;
@@ -151,10 +149,16 @@ bool fixed_point_power_of_bits(std::uint64_t x_bits, std::uint64_t y_bits, ext& 
   return true;
 }
 
+bool is_within_limit(const ScaledLog& v) { return !v.beyond && v.magnitude < kLimit; }
+
 }  // namespace
 
 bool fixed_point_power(double x, double y, ext& result) {
-  return fixed_point_power_of_bits(std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(y), result);
+  auto x_bits = std::bit_cast<std::uint64_t>(x);
+  auto y_bits = std::bit_cast<std::uint64_t>(y);
+  if (may_leave_range(x_bits, y_bits) || biased_exponent(y_bits) >= kBias + 1) return false;
+  ScaledLog v = y_log2_x(x_bits, y_bits, fixed::Precision::fast);
+  return is_within_limit(v) && power_of_two(v, fixed::Precision::fast, result);
 }
 
 ext pow(double x, double y) {
@@ -170,16 +174,23 @@ ext pow(double x, double y) {
     return x_negative && (n & 1) != 0 ? fp::negate(result) : result;
   }
   if (x_negative) return math_error(MathErrorType::domain, std::bit_cast<double>(kDomainNanBits));
-  if (may_leave_range(x_bits, y_bits)) {
-    dd::DoubleDouble u = dd::mul(y, dd::log(x));
-    int beyond = beyond_limit(u);
-    if (beyond > 0) return math_error(MathErrorType::overflow, std::numeric_limits<double>::infinity());
-    if (beyond < 0) return load(0.0);  // underflows silently
-    return y_bits == kThreeHalvesBits ? power_one_and_a_half(x) : exponential(u);
+  if (biased_exponent(y_bits) == kSpecial && (y_bits & kFraction) != 0) return load(y);  // a NaN exponent
+  bool near = may_leave_range(x_bits, y_bits);
+  bool three_halves = y_bits == kThreeHalvesBits;
+  if (three_halves && !near) return power_one_and_a_half(x);
+  // Near the limit, and for |y| from 2 up, the wide precision at once.
+  bool fast = !near && biased_exponent(y_bits) < kBias + 1;
+  ScaledLog v = y_log2_x(x_bits, y_bits, fast ? fixed::Precision::fast : fixed::Precision::wide);
+  if (!is_within_limit(v)) {
+    if (v.negative) return load(0.0);  // underflows silently
+    return math_error(MathErrorType::overflow, std::numeric_limits<double>::infinity());
   }
-  if (y_bits == kThreeHalvesBits) return power_one_and_a_half(x);
+  if (three_halves) return power_one_and_a_half(x);
   ext result;
-  return fixed_point_power_of_bits(x_bits, y_bits, result) ? result : double_double_power(x, y);
+  if (fast && power_of_two(v, fixed::Precision::fast, result)) return result;
+  if (fast) v = y_log2_x(x_bits, y_bits, fixed::Precision::wide);
+  power_of_two(v, fixed::Precision::wide, result);
+  return result;
 }
 
 }  // namespace fp

@@ -1,6 +1,6 @@
-// The power routine's fixed-point evaluation, for its tests: x^y for a positive normal x and |y| in
-// [2^-32, 2) with |y ln x| below 709.1, rounded to the extended format where that rounding is
-// decided; false where it is not (the value too near a tie), or y is out of its range.
+// The power routine's fast evaluation alone, for its tests: x^y for a positive normal x and |y| below 2
+// with |y ln x| below 709.1, rounded to the extended format where that rounding is decided; false
+// where it is not (the value too near a tie), or x and y are out of its range.
 #pragma once
 
 #include "arith.h"

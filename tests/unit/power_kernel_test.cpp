@@ -1,5 +1,6 @@
 // The power routine's fixed-point kernels against references computed with 400-bit arithmetic
-// (mpmath), at the edges of their tables and at random points: each within its proved bound.
+// (mpmath), at the edges of their tables and at random points: each within its proved bound, in
+// both precisions.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,7 +25,7 @@ struct LogReference {
 };
 
 // m = 2^52 and its neighbours, both sides of every first-level boundary (1 + i/32), a few
-// second-level ones (m c1 = 1 + j/1024), the largest significands, random ones.
+// second-level ones (m c1 = 1 + j/512), the largest significands, random ones.
 const LogReference kLogReferences[] = {
     {0x0010000000000000U, {0x0000000000000000U, 0x0000000000000000U}},
     {0x0010000000000001U, {0x0000000000001715U, 0x47652B82FD5ECD95U}},
@@ -100,25 +101,35 @@ const LogReference kLogReferences[] = {
     {0x001BE5BB1CFB10F6U, {0xCD53AD562D0D2D24U, 0x970071EBC1AC8AE3U}},
     {0x001C2F2B3F1F65A8U, {0xD11AF2EDE3EF5F5DU, 0xFBE50702B7F94EDAU}},
     {0x0013435F8B33E968U, {0x448CD1AD27D40408U, 0x0FE7B0651FCFA89EU}},
-    {0x001003FFFFFFFFFFU, {0x005C4994DD0FBA40U, 0xFB239A9DE6D6A557U}},
-    {0x0010040000000000U, {0x005C4994DD0FD150U, 0x7EA7E50E498DEB73U}},
-    {0x0012CC91A0127DFAU, {0x3B8B1D3E67EAFF0DU, 0x394AFB812D15BB22U}},
-    {0x0012CC91A0127DFBU, {0x3B8B1D3E67EB12B2U, 0xA38D6A50144C8DE7U}},
+    {0x001007FFFFFFFFFFU, {0x00B87C1FF853941CU, 0x6F507DDEE5CD8968U}},
+    {0x0010080000000000U, {0x00B87C1FF853AB26U, 0x31D4676D1D817558U}},
+    {0x0012D1311EA0A66DU, {0x3BE5E531AB5405B6U, 0x938758BDC2DFB64BU}},
+    {0x0012D1311EA0A66EU, {0x3BE5E531AB541957U, 0x2A2790E6E10211C6U}},
 };
 
-// Within 2^-92.5 of log2(m / 2^52), a fraction: 2^35.5 units of 2^-128.
-TEST(FixedLog2, IsWithinItsBoundAtEveryEdgeOfItsTables) {
-  double largest = 0;
-  for (const LogReference& row : kLogReferences) {
-    double error = distance(fixed::log2_of_significand(row.m), row.log2_floor) + 1;
-    EXPECT_LE(error, 0x1.6a09e667f3bcdp35) << std::hex << "m = 0x" << row.m;
-    largest = std::fmax(largest, error);
+// Within 2^-92.7 of log2(m / 2^52), a fraction, in the fast precision (2^35.3 units of 2^-128), and
+// within 2^-124.9 in the wide one (8.6 units); the floor of the reference is within a unit.
+TEST(FixedLog2, IsWithinItsBoundsAtEveryEdgeOfItsTables) {
+  struct Bound {
+    fixed::Precision precision;
+    double units;
+    const char* name;
+  };
+  for (Bound bound : {Bound{fixed::Precision::fast, 0x1.3b2c47bff831ep35, "fast"},
+                      Bound{fixed::Precision::wide, 0x1.125fbee250664p3, "wide"}}) {
+    double largest = 0;
+    for (const LogReference& row : kLogReferences) {
+      double error = distance(fixed::log2_of_significand(row.m, bound.precision), row.log2_floor) + 1;
+      EXPECT_LE(error, bound.units) << bound.name << std::hex << " m = 0x" << row.m;
+      largest = std::fmax(largest, error);
+    }
+    std::printf("log2 of a significand (%s): largest error 2^%.2f\n", bound.name, std::log2(largest) - 128);
   }
-  std::printf("log2 of a significand: largest error 2^%.2f\n", std::log2(largest) - 128);
 }
 
 TEST(FixedLog2, OfOneIsExactlyZero) {
-  EXPECT_EQ(fixed::log2_of_significand(std::uint64_t{1} << 52), u128(0));
+  for (auto precision : {fixed::Precision::fast, fixed::Precision::wide})
+    EXPECT_EQ(fixed::log2_of_significand(std::uint64_t{1} << 52, precision), u128(0));
 }
 
 struct ExpReference {
@@ -127,29 +138,25 @@ struct ExpReference {
 };
 
 // 0 and the largest fraction of the power routine, both sides of several first-level boundaries
-// (j/32), random fractions.
+// (j/16), random fractions.
 const ExpReference kExpReferences[] = {
     {{0x0000000000000000U, 0x0000000000000000U}, {0x8000000000000000U, 0x0000000000000000U}},
     {{0x0000000000000000U, 0x0000000000000001U}, {0x8000000000000000U, 0x0000000000000000U}},
     {{0xFFFFFFFFFFFFFFFFU, 0xFFFFFFFFFFFFE000U}, {0xFFFFFFFFFFFFFFFFU, 0xFFFFFFFFFFFFE9D1U}},
-    {{0x0800000000000000U, 0x0000000000000000U}, {0x82CD8698AC2BA1D7U, 0x3E2A475B46520BFFU}},
-    {{0x07FFFFFFFFFFFFFFU, 0xFFFFFFFFFFFFFFFFU}, {0x82CD8698AC2BA1D7U, 0x3E2A475B46520BFEU}},
+    {{0x1000000000000000U, 0x0000000000000000U}, {0x85AAC367CC487B14U, 0xC5C95B8C2154C1B2U}},
+    {{0x0FFFFFFFFFFFFFFFU, 0xFFFFFFFFFFFFFFFFU}, {0x85AAC367CC487B14U, 0xC5C95B8C2154C1B1U}},
     {{0x8000000000000000U, 0x0000000000000000U}, {0xB504F333F9DE6484U, 0x597D89B3754ABE9FU}},
-    {{0x8400000000000000U, 0x0000000000000000U}, {0xB6FD91E328D17791U, 0x07165F0DDD541A59U}},
-    {{0x0800000000000000U, 0x0000000000000000U}, {0x82CD8698AC2BA1D7U, 0x3E2A475B46520BFFU}},
-    {{0x07FFFFFFFFFFFFFFU, 0xFFFFFFFFFFFFFFFFU}, {0x82CD8698AC2BA1D7U, 0x3E2A475B46520BFEU}},
-    {{0x3000000000000000U, 0x0000000000000000U}, {0x91C3D373AB11C336U, 0x0FD6D8E0AE5AC9D8U}},
-    {{0x2FFFFFFFFFFFFFFFU, 0xFFFFFFFFFFFFFFFFU}, {0x91C3D373AB11C336U, 0x0FD6D8E0AE5AC9D7U}},
-    {{0x5800000000000000U, 0x0000000000000000U}, {0xA27043030C496818U, 0x9B7A04EF80CFDEA7U}},
-    {{0x57FFFFFFFFFFFFFFU, 0xFFFFFFFFFFFFFFFFU}, {0xA27043030C496818U, 0x9B7A04EF80CFDEA7U}},
-    {{0x8000000000000000U, 0x0000000000000000U}, {0xB504F333F9DE6484U, 0x597D89B3754ABE9FU}},
-    {{0x7FFFFFFFFFFFFFFFU, 0xFFFFFFFFFFFFFFFFU}, {0xB504F333F9DE6484U, 0x597D89B3754ABE9EU}},
-    {{0xA800000000000000U, 0x0000000000000000U}, {0xC9B9BD866E2F27A2U, 0x80E1F92A0511697EU}},
-    {{0xA7FFFFFFFFFFFFFFU, 0xFFFFFFFFFFFFFFFFU}, {0xC9B9BD866E2F27A2U, 0x80E1F92A0511697DU}},
+    {{0x8800000000000000U, 0x0000000000000000U}, {0xB8FBAF4762FB9EE9U, 0x1B879778566B65A1U}},
+    {{0x1000000000000000U, 0x0000000000000000U}, {0x85AAC367CC487B14U, 0xC5C95B8C2154C1B2U}},
+    {{0x0FFFFFFFFFFFFFFFU, 0xFFFFFFFFFFFFFFFFU}, {0x85AAC367CC487B14U, 0xC5C95B8C2154C1B1U}},
+    {{0x4000000000000000U, 0x0000000000000000U}, {0x9837F0518DB8A96FU, 0x46AD23182E42F6F6U}},
+    {{0x3FFFFFFFFFFFFFFFU, 0xFFFFFFFFFFFFFFFFU}, {0x9837F0518DB8A96FU, 0x46AD23182E42F6F5U}},
+    {{0x7000000000000000U, 0x0000000000000000U}, {0xAD583EEA42A14AC6U, 0x4980A8C8F59A2EC4U}},
+    {{0x6FFFFFFFFFFFFFFFU, 0xFFFFFFFFFFFFFFFFU}, {0xAD583EEA42A14AC6U, 0x4980A8C8F59A2EC3U}},
+    {{0xA000000000000000U, 0x0000000000000000U}, {0xC5672A115506DADDU, 0x3E2AD0C964DD9F37U}},
+    {{0x9FFFFFFFFFFFFFFFU, 0xFFFFFFFFFFFFFFFFU}, {0xC5672A115506DADDU, 0x3E2AD0C964DD9F36U}},
     {{0xD000000000000000U, 0x0000000000000000U}, {0xE0CCDEEC2A94E111U, 0x065895048DD333CAU}},
     {{0xCFFFFFFFFFFFFFFFU, 0xFFFFFFFFFFFFFFFFU}, {0xE0CCDEEC2A94E111U, 0x065895048DD333C9U}},
-    {{0xF800000000000000U, 0x0000000000000000U}, {0xFA83B2DB722A033AU, 0x7C25BB14315D7FCCU}},
-    {{0xF7FFFFFFFFFFFFFFU, 0xFFFFFFFFFFFFFFFFU}, {0xFA83B2DB722A033AU, 0x7C25BB14315D7FCBU}},
     {{0xBB2EDB20035B7399U, 0x3FD4235992EDCF45U}, {0xD47AE5D9E8D95A94U, 0xECBC8ABDA29A3B9EU}},
     {{0x9E115E4B9E30691CU, 0x238642EA126A1E48U}, {0xC45F7AADDEE3F150U, 0xFAC8B5E690F008E6U}},
     {{0x2A9EBA0CDF561D80U, 0x2A759159FB7FF337U}, {0x8FA8311F1789302EU, 0x4A73DCD6939116C3U}},
@@ -160,19 +167,32 @@ const ExpReference kExpReferences[] = {
     {{0x677FD139D84A1D3AU, 0x5B8E8FB2BFF29101U}, {0xA966855ACE7ACEC4U, 0x40F0BFC9752C3FEFU}},
 };
 
-// Within 2^-95 of 2^f, relative (the floor of the reference is within a unit of 2^-127 of it).
-TEST(FixedExp2, IsWithinItsBoundAtEveryEdgeOfItsTables) {
-  double largest = 0;
-  for (const ExpReference& row : kExpReferences) {
-    double value = std::ldexp(static_cast<double>(row.power_floor.high()), 64);
-    double error = (distance(fixed::exp2_of_fraction(row.f), row.power_floor) + 1) / value;
-    EXPECT_LE(error, 0x1p-95) << std::hex << "f = 0x" << row.f.high() << " " << row.f.low();
-    largest = std::fmax(largest, error);
+// Within 2^-91.2 of 2^f, relative, in the fast precision and 2^-124 in the wide one (the floor of the
+// reference is within a unit of 2^-127 of it).
+TEST(FixedExp2, IsWithinItsBoundsAtEveryEdgeOfItsTables) {
+  struct Bound {
+    fixed::Precision precision;
+    double relative;
+    const char* name;
+  };
+  for (Bound bound : {Bound{fixed::Precision::fast, 0x1.bdb8cdadbe111p-92, "fast"},
+                      Bound{fixed::Precision::wide, 0x1p-124, "wide"}}) {
+    double largest = 0;
+    for (const ExpReference& row : kExpReferences) {
+      double value = std::ldexp(static_cast<double>(row.power_floor.high()), 64);
+      double error = (distance(fixed::exp2_of_fraction(row.f, bound.precision), row.power_floor) + 1) / value;
+      EXPECT_LE(error, bound.relative)
+          << bound.name << std::hex << " f = 0x" << row.f.high() << " " << row.f.low();
+      largest = std::fmax(largest, error);
+    }
+    std::printf("exp2 of a fraction (%s): largest relative error 2^%.2f\n", bound.name, std::log2(largest));
   }
-  std::printf("exp2 of a fraction: largest relative error 2^%.2f\n", std::log2(largest));
 }
 
-TEST(FixedExp2, OfZeroIsExactlyOne) { EXPECT_EQ(fixed::exp2_of_fraction(0), u128(1) << 127); }
+TEST(FixedExp2, OfZeroIsExactlyOne) {
+  for (auto precision : {fixed::Precision::fast, fixed::Precision::wide})
+    EXPECT_EQ(fixed::exp2_of_fraction(0, precision), u128(1) << 127);
+}
 
 // The product's high half, from below by less than 3 units.
 TEST(FixedMulHigh, IsTheHighHalfFromBelowByLessThanThreeUnits) {

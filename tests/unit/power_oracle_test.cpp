@@ -1,6 +1,7 @@
 // The power routine against the oracle it replaced (power_reference.h, the double-double
 // evaluation for every fractional exponent but 1.5): the same bits for every base and exponent
-// swept, and, where the fixed-point value lies too near a tie to round, the double-double value.
+// swept, and where the fast fixed-point value lies too near a tie to round, the wide one gives
+// them too.
 //
 // The sweep runs two million cases natively (a tenth under the sanitizers and in a cross build);
 // with SHELLWALL_LONG_SWEEPS=1, twenty million.
@@ -24,8 +25,8 @@ using fp::ext;
 // A positive normal binary64 with the binary exponent from `low` to `high` and 52 random
 // fraction bits.
 double random_base(std::mt19937_64& generator, int low, int high) {
-  auto exponent = static_cast<std::uint64_t>(static_cast<int>(generator() % (high - low + 1)) + low + 1023);
-  return std::bit_cast<double>(exponent << 52 | generator() >> 12);
+  int exponent = static_cast<int>(generator() % static_cast<std::uint64_t>(high - low + 1)) + low + 1023;
+  return std::bit_cast<double>(static_cast<std::uint64_t>(exponent) << 52 | generator() >> 12);
 }
 
 // The kinds of case, in turn: the stability formula's outer power over the bases it meets
@@ -70,13 +71,13 @@ TEST(PowerOracle, GivesTheDoubleDoubleEvaluationsBitsOverMillionsOfCases) {
     if (got == expected) continue;
     if (++differences <= 10) ADD_FAILURE() << std::hexfloat << "pow(" << c.x << ", " << c.y << ")";
   }
-  std::printf("%llu cases, %llu undecided by the fixed-point evaluation\n",
-              static_cast<unsigned long long>(cases), static_cast<unsigned long long>(undecided));
+  std::printf("%llu cases, %llu undecided by the fast evaluation\n", static_cast<unsigned long long>(cases),
+              static_cast<unsigned long long>(undecided));
   EXPECT_EQ(differences, 0u);
 }
 
-// Found by a search of 100 million bases (0.4) and 60 million (-0.4, 1.25): the fixed-point value
-// lies within 2^40 units of 2^-127 of a tie, so the double-double evaluation gives the result.
+// Found by a search of 100 million bases (0.4) and 60 million (-0.4, 1.25): the fast value lies
+// within 2^40 units of 2^-127 of a tie, so the wide evaluation gives the result.
 struct UndecidedCase {
   double x;
   double y;
@@ -99,7 +100,7 @@ const UndecidedCase kUndecidedCases[] = {
     {0x1.77706f0995e8cp-246, 0x1.4p+0, 0x3ECC, 0x9212A6D2F94C32EBu},
 };
 
-TEST(PowerOracle, NearATieTheDoubleDoubleEvaluationDecides) {
+TEST(PowerOracle, NearATieTheWideEvaluationGivesTheOraclesBits) {
   for (const UndecidedCase& row : kUndecidedCases) {
     SCOPED_TRACE(testing::Message() << std::hexfloat << "pow(" << row.x << ", " << row.y << ")");
     ext fixed;
@@ -110,8 +111,8 @@ TEST(PowerOracle, NearATieTheDoubleDoubleEvaluationDecides) {
   }
 }
 
-// The standard run's three outer bases are decided by the fixed-point evaluation.
-TEST(PowerOracle, TheStandardRunsBasesAreDecidedByTheFixedPointEvaluation) {
+// The standard run's three outer bases are decided by the fast evaluation.
+TEST(PowerOracle, TheStandardRunsBasesAreDecidedByTheFastEvaluation) {
   for (double x : {0x1.a9ad7bf2530f1p-23, 0x1.0bc19466c7141p-20, 0x1.a24896140d4ffp-18}) {
     ext fixed;
     EXPECT_TRUE(fp::fixed_point_power(x, 0.4, fixed)) << std::hexfloat << x;

@@ -1,5 +1,5 @@
-// Double-double kernels for the power routine: ln x and e^u to about 100 bits, in binary64 only;
-// the power routine's evaluation where its fixed-point one is too near a tie to round.
+// Double-double kernels: ln x and e^u to about 100 bits, in binary64 only. They were the power
+// routine's until its fixed-point kernels; the tests keep them as the oracle's (power_reference.h).
 //
 // A DoubleDouble is the unevaluated sum hi + lo of two binary64 values with |lo| <= ulp(hi)/2;
 // every result here is in that form. The kernels use only binary64 +, -, *, / and integer and bit
