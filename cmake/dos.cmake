@@ -30,7 +30,7 @@ set(SHELLWALL_CONSOLE dos)
 # section of its own, so that the linker drops what nothing uses. Smaller code: the stack aligned
 # to 4 bytes only (nothing needs more without SSE), and no jump tables (a switch becomes tests). clang reports FLT_EVAL_METHOD 2
 # for 32-bit x86 without SSE, as for the x87; here each operation is a soft-float call that rounds
-# to its own format, which is FLT_EVAL_METHOD 0, and the sources check that (ddmath.cpp).
+# to its own format, which is FLT_EVAL_METHOD 0.
 set(shellwall_dos_flags
     "-m16 -march=i386 -Xclang -target-feature -Xclang +soft-float -fno-pic -fno-pie"
     "-U__FLT_EVAL_METHOD__ -D__FLT_EVAL_METHOD__=0"

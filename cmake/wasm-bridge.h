@@ -1,11 +1,7 @@
-// What emscripten's libc++ 13 and libc lack or number otherwise, for the WebAssembly build only
-// (cmake/wasm.cmake includes it before every source):
-// - std::bit_cast, which libc++ 13 does not have yet: the compiler's builtin.
-// - EDOM and ERANGE: 33 and 34, the values of the math error table, where this libc has the
-//   WASI numbers 18 and 68. The program sets errno itself and reads it from nothing of the libc.
+// What emscripten's libc++ 13 lacks, for the WebAssembly build only (cmake/wasm.cmake includes it
+// before every source): std::bit_cast, which libc++ 13 does not have yet: the compiler's builtin.
+// (errno's values for the math errors are the program's own, fp::kDomainErrno and kRangeErrno.)
 #pragma once
-
-#include <errno.h>
 
 #ifdef __cplusplus
 #include <version>
@@ -20,8 +16,3 @@ constexpr To bit_cast(const From& from) noexcept {
 }  // namespace std
 #endif
 #endif
-
-#undef EDOM
-#define EDOM 33
-#undef ERANGE
-#define ERANGE 34

@@ -1,7 +1,6 @@
 #include "extended.h"
 
 #include <bit>
-#include <cmath>
 #include <utility>
 
 #include "uint128.h"
@@ -205,16 +204,45 @@ Extended add_signed(Extended a, Extended b, bool subtract, Exceptions& raised) {
   return add_finite(unpack(a), unpack(b), raised);
 }
 
-// The integer square root of m, for m from 2^126 to 2^128: from 2^63 up, below 2^64.
+// The integer square root of a from 2^30 up, below 2^32: Newton's step from above, floor((s + a/s) / 2),
+// stays at or above the root and falls until it stops.
+std::uint32_t integer_sqrt32(std::uint32_t a) {
+  std::uint32_t s = 0x8000 + (a >> 17);  // at or above sqrt(a) from 2^30 to 2^32, by 25 % at most
+  for (;;) {
+    std::uint32_t next = (s + a / s) >> 1;
+    if (next >= s) return s;
+    s = next;
+  }
+}
+
+// The integer square root of m, for m from 2^126 up, below 2^128: from 2^63 up, below 2^64. The
+// root of the top 32 bits, then two of Newton's steps from above, each doubling the bits: on
+// b = m.high() from (s + 1) 2^16, and on m from (t + 1) 2^32, their quotients divisions by 32 bits
+// (divide_step). A step from x above the root r leaves it within (x - r)^2 / 2r + 1 above: below 2
+// after the first, whose start is within 2^-15 of it, and below 4 after the second (2^-31).
 std::uint64_t integer_sqrt(u128 m) {
-  constexpr std::uint64_t kLargest = ~std::uint64_t{0};
-  // From the top half (at least 2^62): good to about 2^-52; one Newton step and a check correct it.
-  double guess = std::sqrt(static_cast<double>(m.high())) * 0x1p32;
-  std::uint64_t root = guess >= 0x1p64 ? kLargest : static_cast<std::uint64_t>(guess);
-  u128 next = (m / root + root) >> 1;
-  root = next.high() != 0 ? kLargest : next.low();
+  using wide::divide_step;
+  std::uint64_t b = m.high();                                                 // from 2^62 up
+  std::uint32_t s = integer_sqrt32(static_cast<std::uint32_t>(b >> 32)) + 1;  // (s 2^16)^2 > b
+  std::uint32_t rest = 0;
+  std::uint64_t quotient =
+      static_cast<std::uint64_t>(divide_step(0, static_cast<std::uint32_t>(b >> 48), s, rest)) << 32;
+  quotient |= divide_step(rest, static_cast<std::uint32_t>(b >> 16), s, rest);  // b / (s 2^16)
+  std::uint64_t t = ((static_cast<std::uint64_t>(s) << 16) + quotient) >> 1;
+  if (t > 0xFFFFFFFFu) t = 0xFFFFFFFFu;
+  while (t * t > b) --t;    // floor(sqrt(b)), from 2^31 up
+  std::uint64_t d = t + 1;  // (d 2^32)^2 > m
+  u128 quotient_of_m = b;   // m / (d 2^32) for d = 2^32
+  if (d < std::uint64_t{1} << 32) {
+    auto divisor = static_cast<std::uint32_t>(d);
+    std::uint32_t high = divide_step(0, static_cast<std::uint32_t>(b >> 32), divisor, rest);
+    std::uint32_t middle = divide_step(rest, static_cast<std::uint32_t>(b), divisor, rest);
+    std::uint32_t low = divide_step(rest, static_cast<std::uint32_t>(m.low() >> 32), divisor, rest);
+    quotient_of_m = u128(high, static_cast<std::uint64_t>(middle) << 32 | low);
+  }
+  u128 next = ((u128(d) << 32) + quotient_of_m) >> 1;
+  std::uint64_t root = next.high() != 0 ? ~std::uint64_t{0} : next.low();
   while (u128::product(root, root) > m) --root;
-  while (root < kLargest && u128::product(root + 1, root + 1) <= m) ++root;
   return root;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "arith.h"
+#include "power.h"
 #include "reader_internal.h"
 
 namespace number {
@@ -167,7 +168,7 @@ int scan_float(InStream& in, float* target) {
   Scanned number = scan(in);
   if (number.result != 1) return number.result;
   fp::Narrowed stored = fp::store_scanned(value_of(number));
-  if (stored.range_error) errno = ERANGE;
+  if (stored.range_error) errno = fp::kRangeErrno;
   *target = stored.value;
   return 1;
 }

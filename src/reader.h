@@ -24,7 +24,7 @@
 //   - "INF" is infinity; "NAN" is the unit's default NaN, whose sign bit is set. A "-" negates
 //     the value, zero and NaN included: "-0" is negative zero, "+NAN" has its sign bit set and
 //     "-NAN" has it clear.
-//   - Stored through fp::store_scanned(); its range error sets errno to ERANGE.
+//   - Stored through fp::store_scanned(); its range error sets errno to 34 (fp::kRangeErrno).
 //
 // Counters saturate: input of any length is read in bounded memory and without overflow.
 #pragma once

@@ -13,13 +13,32 @@
 //   - << and >> take counts from 0 to 127 (a count of 128 or more is not allowed);
 //   - product(a, b) is the exact 128-bit product of two 64-bit integers;
 //   - x / d and x % d, for a 64-bit d other than 0, are the quotient (all 128 bits) and remainder.
+//
+// divide_step(high, low, d) is the division that a 386 does in one instruction (DIV r/m32): the
+// 64-bit high * 2^32 + low by a 32-bit d, for high < d so that the quotient has 32 bits. The
+// portable division is built from it; on 32-bit x86 it is that instruction, elsewhere a 64-bit /.
 #pragma once
 
 #include <bit>
 #include <compare>
 #include <cstdint>
+#include <type_traits>
 
 namespace wide {
+
+constexpr std::uint32_t divide_step(std::uint32_t high, std::uint32_t low, std::uint32_t divisor,
+                                    std::uint32_t& remainder) {
+#if defined(__i386__) && defined(__GNUC__)
+  if (!std::is_constant_evaluated()) {
+    std::uint32_t quotient = 0;
+    __asm__("divl %4" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), "rm"(divisor) : "cc");
+    return quotient;
+  }
+#endif
+  std::uint64_t dividend = static_cast<std::uint64_t>(high) << 32 | low;
+  remainder = static_cast<std::uint32_t>(dividend % divisor);
+  return static_cast<std::uint32_t>(dividend / divisor);
+}
 
 class Portable128 {
  public:
@@ -67,19 +86,20 @@ class Portable128 {
 
   friend constexpr Portable128 operator/(Portable128 a, std::uint64_t divisor) {
     std::uint64_t rest = 0;
+    if (a.high_ < divisor) return divide_narrow(a.high_, a.low_, divisor, rest);  // the common case
     std::uint64_t low = divide_narrow(a.high_ % divisor, a.low_, divisor, rest);
     return {a.high_ / divisor, low};
   }
   friend constexpr std::uint64_t operator%(Portable128 a, std::uint64_t divisor) {
     std::uint64_t rest = 0;
-    divide_narrow(a.high_ % divisor, a.low_, divisor, rest);
+    divide_narrow(a.high_ < divisor ? a.high_ : a.high_ % divisor, a.low_, divisor, rest);
     return rest;
   }
 
  private:
   // (high * 2^64 + low) / divisor for high < divisor, so that the quotient has 64 bits; the
   // divisor is normalised (its top bit set), and each 32-bit digit of the quotient is estimated
-  // from the top digit of the divisor and corrected at most twice.
+  // from the top digit of the divisor by divide_step and corrected at most twice.
   static constexpr std::uint64_t divide_narrow(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
                                                std::uint64_t& remainder) {
     constexpr std::uint64_t kBase = std::uint64_t{1} << 32;
@@ -89,12 +109,20 @@ class Portable128 {
     std::uint64_t top = shift == 0 ? high : high << shift | low >> (64 - shift);
     low <<= shift;
     std::uint64_t n1 = low >> 32, n0 = low & (kBase - 1);
-    auto digit = [&](std::uint64_t upper, std::uint64_t next) {  // upper * 2^32 + next, over divisor
-      std::uint64_t q = upper / d1, r = upper - q * d1;
-      while (q >= kBase || q * d0 > (r << 32 | next)) {
+    // upper * 2^32 + next over the divisor, for upper below it: the estimate from d1 (at most
+    // 2^32 - 1), lowered while it times the divisor exceeds the dividend, which the test of the
+    // low digit d0 decides exactly.
+    auto digit = [&](std::uint64_t upper, std::uint64_t next) {
+      std::uint64_t q = kBase - 1;
+      if ((upper >> 32) < d1) {
+        std::uint32_t r32 = 0;
+        q = divide_step(static_cast<std::uint32_t>(upper >> 32), static_cast<std::uint32_t>(upper),
+                        static_cast<std::uint32_t>(d1), r32);
+      }
+      std::uint64_t r = upper - q * d1;
+      while (r < kBase && q * d0 > (r << 32 | next)) {
         --q;
         r += d1;
-        if (r >= kBase) break;
       }
       return q;
     };

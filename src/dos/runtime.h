@@ -5,8 +5,8 @@
 //
 // The memory and string functions behave as the C standard says. getenv looks a name up in the
 // environment block that DOS gives the program and returns its value, copied into one buffer of
-// its own (overwritten by the next call). The maths functions are exact: sqrt correctly rounded,
-// ldexp rounded once, frexp, trunc and fmod exact. The 64-bit integer helpers are those that clang
+// its own (overwritten by the next call). The maths functions are exact: ldexp rounded once, frexp
+// exact. The 64-bit integer helpers are those that clang
 // calls for 64-bit division, remainders and shifts on a 32-bit machine.
 #pragma once
 
@@ -29,11 +29,8 @@ std::size_t SHELLWALL_RT(strlen)(const char* text);
 int SHELLWALL_RT(strcmp)(const char* a, const char* b);
 std::size_t SHELLWALL_RT(strcspn)(const char* text, const char* reject);
 
-double SHELLWALL_RT(sqrt)(double x);
 double SHELLWALL_RT(ldexp)(double x, int exponent);
 double SHELLWALL_RT(frexp)(double x, int* exponent);
-double SHELLWALL_RT(trunc)(double x);
-double SHELLWALL_RT(fmod)(double x, double y);
 
 std::uint64_t SHELLWALL_RT(__udivdi3)(std::uint64_t a, std::uint64_t b);
 std::uint64_t SHELLWALL_RT(__umoddi3)(std::uint64_t a, std::uint64_t b);

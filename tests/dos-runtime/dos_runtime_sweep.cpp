@@ -1,7 +1,7 @@
 // The DOS build's runtime and soft-float routines, built for 32-bit Linux with the same
 // soft-float flags, against this machine: the soft-fp operations against the SSE2 unit's
-// binary64 and binary32, bit for bit (NaNs included); the maths functions against the SSE2
-// square root and glibc's exact ldexp, frexp, trunc and fmod; the 64-bit helpers against the
+// binary64 and binary32, bit for bit (NaNs included); the maths functions against glibc's exact
+// ldexp and frexp; the 64-bit helpers against the
 // compiler's own; the memory, string and environment functions against glibc's and tables.
 //
 //   dos_runtime_sweep [--cases N] [--seed S]
@@ -196,11 +196,7 @@ void check_maths(std::mt19937_64& random, std::uint64_t cases) {
   Double doubles(random);
   for (std::uint64_t i = 0; i < cases; ++i) {
     std::uint64_t a = doubles.any();
-    std::uint64_t b = random() & 1 ? doubles.partner(a) : doubles.any();
     double x = std::bit_cast<double>(a);
-    double y = std::bit_cast<double>(b);
-    expect("sqrt", a, 0, dos_check::runtime_sqrt(a), bits_of(__builtin_sqrt(x)));
-    expect("trunc", a, 0, dos_check::runtime_trunc(a), bits_of(std::trunc(x)));
     int got_exponent = 0;
     int want_exponent = 0;
     std::uint64_t got = dos_check::runtime_frexp(a, &got_exponent);
@@ -213,13 +209,6 @@ void check_maths(std::mt19937_64& random, std::uint64_t cases) {
     int shift = static_cast<int>(random() % 2300) - 1150;
     expect("ldexp", a, static_cast<std::uint64_t>(shift), dos_check::runtime_ldexp(a, shift),
            bits_of(std::ldexp(x, shift)));
-    if (!std::isnan(x) && !std::isnan(y)) {  // glibc's NaN for an invalid fmod is its own
-      expect("fmod", a, b, dos_check::runtime_fmod(a, b), bits_of(std::fmod(x, y)));
-    } else {
-      ++checked;
-      if (!std::isnan(std::bit_cast<double>(dos_check::runtime_fmod(a, b))))
-        report("fmod of a NaN", a, b, 0, 0);
-    }
   }
 }
 

@@ -41,11 +41,8 @@ struct Operations {
 
 // The runtime's maths functions on bits, called from soft-float code: built with soft-float, a
 // function returns a double in EDX:EAX, not on the x87 stack as the SSE2 code would take it.
-std::uint64_t runtime_sqrt(std::uint64_t x);
-std::uint64_t runtime_trunc(std::uint64_t x);
 std::uint64_t runtime_frexp(std::uint64_t x, int* exponent);
 std::uint64_t runtime_ldexp(std::uint64_t x, int exponent);
-std::uint64_t runtime_fmod(std::uint64_t x, std::uint64_t y);
 
 extern const Operations soft;
 extern const Operations hard;

@@ -16,16 +16,11 @@ double value(std::uint64_t bits) { return std::bit_cast<double>(bits); }
 std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 }  // namespace
 
-std::uint64_t runtime_sqrt(std::uint64_t x) { return bits(shellwall_dos_sqrt(value(x))); }
-std::uint64_t runtime_trunc(std::uint64_t x) { return bits(shellwall_dos_trunc(value(x))); }
 std::uint64_t runtime_frexp(std::uint64_t x, int* exponent) {
   return bits(shellwall_dos_frexp(value(x), exponent));
 }
 std::uint64_t runtime_ldexp(std::uint64_t x, int exponent) {
   return bits(shellwall_dos_ldexp(value(x), exponent));
-}
-std::uint64_t runtime_fmod(std::uint64_t x, std::uint64_t y) {
-  return bits(shellwall_dos_fmod(value(x), value(y)));
 }
 
 }  // namespace dos_check

@@ -19,6 +19,7 @@
 #include "bytes_input.h"
 #include "capture.h"
 #include "extended_literal.h"
+#include "power.h"
 #include "reader.h"
 #include "reader_internal.h"
 #include "sweep_share.h"
@@ -117,14 +118,14 @@ const ReadCase kReadCases[] = {
     {"NegativeTruncatedTowardZeroBelow2To128", "-3.4028236e38", 1, 0xFF7FFFFF, 0, ""},
     {"TruncatedTowardZeroFrom2To127", "1.7014120e38", 1, 0x7F000000, 0, ""},  // nearest: 0x7F000001
     {"RoundedToNearestBelow2To127", "1.70141182e38", 1, 0x7F000000, 0, ""},   // up to 2^127
-    {"InfinityFrom2To128", "3.5e38", 1, 0x7F800000, ERANGE, ""},
-    {"NegativeInfinityFrom2To128", "-3.5e38", 1, 0xFF800000, ERANGE, ""},
-    {"LargestExtendedIsInfinityInFloat", "1e4932", 1, 0x7F800000, ERANGE, ""},
-    {"ExponentBeyond4932IsInfinity", "1e5000", 1, 0x7F800000, ERANGE, ""},
-    {"HugeExponentSaturates", "1e99999", 1, 0x7F800000, ERANGE, ""},
-    {"BelowSmallestSubnormalIsZero", "1e-46", 1, 0x00000000, ERANGE, ""},
-    {"NegativeBelowSmallestSubnormalIsNegativeZero", "-1e-46", 1, 0x80000000, ERANGE, ""},
-    {"BelowSmallestSubnormalEvenWhereNearestIsIt", "1e-45", 1, 0x00000000, ERANGE, ""},
+    {"InfinityFrom2To128", "3.5e38", 1, 0x7F800000, fp::kRangeErrno, ""},
+    {"NegativeInfinityFrom2To128", "-3.5e38", 1, 0xFF800000, fp::kRangeErrno, ""},
+    {"LargestExtendedIsInfinityInFloat", "1e4932", 1, 0x7F800000, fp::kRangeErrno, ""},
+    {"ExponentBeyond4932IsInfinity", "1e5000", 1, 0x7F800000, fp::kRangeErrno, ""},
+    {"HugeExponentSaturates", "1e99999", 1, 0x7F800000, fp::kRangeErrno, ""},
+    {"BelowSmallestSubnormalIsZero", "1e-46", 1, 0x00000000, fp::kRangeErrno, ""},
+    {"NegativeBelowSmallestSubnormalIsNegativeZero", "-1e-46", 1, 0x80000000, fp::kRangeErrno, ""},
+    {"BelowSmallestSubnormalEvenWhereNearestIsIt", "1e-45", 1, 0x00000000, fp::kRangeErrno, ""},
     {"AboveSmallestSubnormalIsRoundedToNearest", "1.5e-45", 1, 0x00000001, 0, ""},
     {"SubnormalIsKept", "1e-40", 1, 0x000116C2, 0, ""},
     {"NegativeSubnormalIsKept", "-1e-40", 1, 0x800116C2, 0, ""},
@@ -132,7 +133,7 @@ const ReadCase kReadCases[] = {
     {"ExponentBelowMinus4932IsZero", "1e-5000", 1, 0x00000000, 0, ""},
     {"HugeNegativeExponentSaturates", "-1e-99999", 1, 0x80000000, 0, ""},
     {"PowerAbove10To4932IsInfiniteSoTheQuotientIsZero", "0.1e-4932", 1, 0x00000000, 0, ""},
-    {"ExtendedSubnormalIsBelowSmallestFloat", "1e-4932", 1, 0x00000000, ERANGE, ""},
+    {"ExtendedSubnormalIsBelowSmallestFloat", "1e-4932", 1, 0x00000000, fp::kRangeErrno, ""},
     {"NoSignificantDigitIsZeroWhateverTheExponent", "0.000e99999", 1, 0x00000000, 0, ""},
     // The exact value lies above a float midpoint; its first 18 digits lie below it.
     {"DigitsAfterTheEighteenthAreDroppedWithoutRounding", "1000000049877224874049537", 1, 0x6753C21C, 0, ""},
@@ -370,7 +371,7 @@ Decimal random_decimal(std::mt19937_64& random) {
 // above 1e-27, far from the float subnormals, and the store rules from 2^127 up apply to both.
 float expected_store(long double exact, int& error) {
   long double magnitude = std::fabs(exact);
-  error = magnitude >= 0x1p128L ? ERANGE : 0;
+  error = magnitude >= 0x1p128L ? fp::kRangeErrno : 0;
   if (error != 0) return std::copysign(INFINITY, static_cast<float>(exact));
   float nearest = static_cast<float>(exact);
   if (magnitude >= 0x1p127L && std::fabs(static_cast<long double>(nearest)) > magnitude) {
@@ -462,7 +463,7 @@ TEST_F(ReaderSoftware, BelowTheNormalRangeBecomesZeroOfTheSign) {
   EXPECT_EQ(positive.stored, 0x00000000u);
   EXPECT_EQ(positive.error, 0);
   EXPECT_EQ(read_one("-1e-40").stored, 0x80000000u);
-  EXPECT_EQ(read_one("1e-46").error, ERANGE);  // below 2^-149 as on the unit
+  EXPECT_EQ(read_one("1e-46").error, fp::kRangeErrno);  // below 2^-149 as on the unit
 }
 
 TEST_F(ReaderSoftware, FromTheSmallestNormalUpTheStoreIsAsOnTheUnit) {
@@ -504,7 +505,7 @@ TEST_F(ReaderFault, NoFaultUpToTheLargestExtendedValueOrBeyondTheExponentLimit) 
   for (const char* text : {"1e4932", "1.18973149535723176e4932", "-1.1e4932", "2e4933", "2e49320"}) {
     Read got = read_one(text);  // a fault would throw out of the test
     EXPECT_EQ(got.stored & 0x7FFFFFFFu, 0x7F800000u) << text;
-    EXPECT_EQ(got.error, ERANGE) << text;
+    EXPECT_EQ(got.error, fp::kRangeErrno) << text;
   }
 }
 
@@ -546,14 +547,14 @@ TEST(ReaderBadInput, DroppedDigitsKeepTheirPlace) {
   EXPECT_EQ(read_one("0." + std::string(2000, '0') + "5e1990").stored, nearest_bits("5e-11"));
   Read tiny = read_one("0." + std::string(2000, '0') + "5");
   EXPECT_EQ(tiny.stored, 0x00000000u);
-  EXPECT_EQ(tiny.error, ERANGE);
+  EXPECT_EQ(tiny.error, fp::kRangeErrno);
 }
 
 TEST(ReaderBadInput, AThousandDigitExponent) {
   EXPECT_EQ(read_one("1e" + std::string(999, '0') + "5").stored, 0x47C35000u);  // 1e5
   Read huge = read_one("1e" + std::string(1000, '9') + " ");
   EXPECT_EQ(huge.stored, 0x7F800000u);
-  EXPECT_EQ(huge.error, ERANGE);
+  EXPECT_EQ(huge.error, fp::kRangeErrno);
   EXPECT_EQ(huge.left, " ");
   Read tiny = read_one("1e-" + std::string(1000, '9'));
   EXPECT_EQ(tiny.stored, 0x00000000u);
@@ -566,7 +567,7 @@ TEST(ReaderBadInput, ASaturatedExponentDecidesAlone) {
   EXPECT_EQ(read_one("1" + std::string(100'000, '0') + "e-100000").stored, 0x00000000u);
   Read huge = read_one("0." + std::string(100'000, '0') + "1e100000");
   EXPECT_EQ(huge.stored, 0x7F800000u);
-  EXPECT_EQ(huge.error, ERANGE);
+  EXPECT_EQ(huge.error, fp::kRangeErrno);
 }
 
 TEST(ReaderBadInput, ALongLineWithoutALineEnd) {

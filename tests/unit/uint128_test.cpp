@@ -223,6 +223,43 @@ TEST(Portable128, DivisionMeetsItsIdentity) {
   }
 }
 
+// The 386's one-instruction division (the instruction itself on 32-bit x86): a table at the ends
+// of its range, then its identity on random operands, at run time and in a constant expression.
+TEST(DivideStep, DividesA64BitDividendWithAHighHalfBelowTheDivisor) {
+  struct Case {
+    std::uint32_t high, low, divisor, quotient, remainder;
+  };
+  const Case cases[] = {
+      {0, 0, 1, 0, 0},
+      {0, 0xFFFFFFFF, 1, 0xFFFFFFFF, 0},
+      {0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFE},  // the largest quotient and remainder
+      {0x7FFFFFFF, 0xFFFFFFFF, 0x80000000, 0xFFFFFFFF, 0x7FFFFFFF},
+      {1, 0, 3, 0x55555555, 1},
+      {0x1234, 0x56789ABC, 0x10000, 0x12345678, 0x9ABC},
+  };
+  for (const Case& c : cases) {
+    std::uint32_t remainder = 0;
+    EXPECT_EQ(wide::divide_step(c.high, c.low, c.divisor, remainder), c.quotient) << c.high << " " << c.low;
+    EXPECT_EQ(remainder, c.remainder);
+  }
+  constexpr auto kAtCompileTime = [] {
+    std::uint32_t remainder = 0;
+    return wide::divide_step(0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFF, remainder) ^ remainder;
+  }();
+  static_assert(kAtCompileTime == (0xFFFFFFFFu ^ 0xFFFFFFFEu));
+  std::mt19937_64 random(32);
+  for (int i = 0; i < kRandomCases; ++i) {
+    auto divisor = static_cast<std::uint32_t>(random() >> (32 + random() % 32)) | 1u;
+    auto high = static_cast<std::uint32_t>(random() % divisor);
+    auto low = static_cast<std::uint32_t>(random());
+    std::uint32_t remainder = 0;
+    std::uint32_t quotient = wide::divide_step(high, low, divisor, remainder);
+    ASSERT_LT(remainder, divisor);
+    ASSERT_EQ(static_cast<std::uint64_t>(quotient) * divisor + remainder,
+              static_cast<std::uint64_t>(high) << 32 | low);
+  }
+}
+
 #if defined(__SIZEOF_INT128__)
 
 using Native = unsigned __int128;

@@ -55,11 +55,11 @@ std::uint64_t significand(std::uint64_t bits, int& exponent) {
 // which binary64 then holds exactly. With a = ma 2^ea, b = mb 2^eb and the rounded product
 // mh 2^(ea + eb + s) (significands of 53 bits), the rest is (ma mb - mh 2^s) 2^(ea + eb), at most
 // half a unit of the product: |ma mb - mh 2^s| <= 2^52, so the low 64 bits of the two integer
-// products give it exactly. The same two values as Dekker's splitting, which is exact there too;
-// an exact product's rest is +0. Below that range, where the rest underflows (and Dekker's is not
-// exact either), and for a product that is not normal, the rest is +0. The kernels stay far inside:
-// their products are zero or from about 2^-170 (s z / 3 in ln x of x next to 1) up to 2^11, and
-// pow's y ln x has y one of the program's constants (2^-900 < |y| < 2^900 at most).
+// products give it exactly; an exact product's rest is +0. For a product below 2^-969, whose rest
+// lies below the normal range, and for a product that is not normal, the rest is taken as +0, even
+// where a subnormal would hold it exactly, so that the pair may fall short of the product. The kernels
+// stay far inside: their products are zero or from about 2^-170 (s z / 3 in ln x of x next to 1)
+// up to 2^11, and pow's y ln x has y one of the program's constants (2^-900 < |y| < 2^900 at most).
 DoubleDouble two_prod(double a, double b) {
   constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
   double product = a * b;

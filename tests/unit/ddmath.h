@@ -1,4 +1,5 @@
-// Double-double kernels for the power routine: ln x and e^u to about 100 bits, in binary64 only.
+// Double-double kernels: ln x and e^u to about 100 bits, in binary64 only. They were the power
+// routine's until its fixed-point kernels; the tests keep them as the oracle's (power_reference.h).
 //
 // A DoubleDouble is the unevaluated sum hi + lo of two binary64 values with |lo| <= ulp(hi)/2;
 // every result here is in that form. The kernels use only binary64 +, -, *, / and integer and bit
@@ -7,9 +8,8 @@
 // called, so no platform's last-bit differences can leak in.
 //
 // Error bounds (for the arguments stated; nothing is checked):
-//   mul(a, b)  the product a * b, relative error below 2^-104, for |a| and |b.hi| below 2^995 and
-//              |a * b.hi| zero or in [2^-969, 2^1023] (so that the rest of the exact product
-//              is a binary64).
+//   mul(a, b)  the product a * b, relative error below 2^-104, for |a * b.hi| zero or in
+//              [2^-969, 2^1023] (where the rest of the exact product is a normal binary64).
 //   log(x)     ln x for a finite positive normal x, relative error below 2^-100, near x = 1 too
 //              where ln x is tiny (so the absolute error is below 2^-100 * max(1, |ln x|)); ln 1
 //              is exactly +0.
