@@ -110,6 +110,15 @@ char process_state(pid_t pid) {
   return line[name_end + 2];
 }
 
+// The first child of a process, or -1.
+pid_t child_of(pid_t parent) {
+  std::string pid = std::to_string(parent);
+  std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
+  pid_t child = -1;
+  children >> child;
+  return child;
+}
+
 bool wait_until_stopped(pid_t pid, int timeout_ms = 5000) {
   for (int waited = 0; waited < timeout_ms; waited += 5) {
     if (process_state(pid) == 'T') return true;
@@ -915,13 +924,7 @@ class TerminalShellJob : public testing::Test {
     EXPECT_TRUE(same_settings(shell_->settings(), shells_mode_));
   }
 
-  pid_t child_of_the_shell() const {
-    std::string pid = std::to_string(shell_->pid());
-    std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
-    pid_t child = -1;
-    children >> child;
-    return child;
-  }
+  pid_t child_of_the_shell() const { return child_of(shell_->pid()); }
 
   std::unique_ptr<PtySession> shell_;
   pid_t program_ = -1;
@@ -980,6 +983,36 @@ TEST_F(TerminalShellJob, StartedInTheBackgroundItTakesTheSettingsInTheForeground
       << shell_->screen();
   shell_->send("x");
   ASSERT_TRUE(shell_->wait_for("$ ", 5000, shell_->screen().size())) << shell_->screen();
+  shell_->send("exit\r");
+  EXPECT_FALSE(shell_->wait_exit().timed_out);
+}
+
+// Started in the background of a shell that then exits, the program's group is orphaned: no
+// shell can bring it to the foreground again. It ends as at a hang-up, by SIGHUP, and leaves the
+// terminal to the shell that has it. (The shell that exits is not the session's leader, so that
+// the terminal stays the session's.)
+TEST_F(TerminalShellJob, OrphanedInTheBackgroundItEndsAsAtAHangUp) {
+  ReapsShellJobHelpers helpers;  // the orphan becomes this process's child
+  ASSERT_NO_FATAL_FAILURE(start_shell());
+  ASSERT_NO_FATAL_FAILURE(command("/bin/bash --norc --noprofile --noediting -i"));
+  pid_t inner_shell = child_of_the_shell();
+  ASSERT_GT(inner_shell, 0);
+  ASSERT_NO_FATAL_FAILURE(command(std::string(SHELLWALL_BINARY) + " &", kPrompt));
+  program_ = child_of(inner_shell);
+  ASSERT_GT(program_, 0);
+  shells_mode_ = shell_->settings();
+  ASSERT_NO_FATAL_FAILURE(command("exit"));
+
+  int status = 0;
+  pid_t ended = 0;
+  for (int waited = 0; ended == 0 && waited < 3000; waited += 10) {
+    ended = waitpid(program_, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == 0) kill(program_, SIGKILL);
+  ASSERT_EQ(ended, program_) << "still waiting for a foreground it cannot get";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << "status " << status;
+  EXPECT_TRUE(same_settings(shell_->settings(), shells_mode_));
   shell_->send("exit\r");
   EXPECT_FALSE(shell_->wait_exit().timed_out);
 }
@@ -1085,5 +1118,73 @@ INSTANTIATE_TEST_SUITE_P(Terminal, TerminalHangUp,
                                          HangUpCase{"AtValueLineUnderNohup", Waiting::kValueLine, true},
                                          HangUpCase{"AtFinalWaitUnderNohup", Waiting::kFinalWait, true}),
                          by_name);
+
+// ---------------------------------------------------------------------------------------------
+// A terminal that is not the program's controlling terminal (setsid, or another terminal on
+// standard input) has no job control: it is the program's, raw from the first read, until it
+// hangs up.
+
+// As setsid -w does: the program in a session of its own, the terminal on its standard input but
+// not its controlling terminal; this process waits for it and ends as it did.
+void run_in_a_session_of_its_own() {
+  pid_t program = fork();
+  if (program < 0) _exit(125);
+  if (program == 0) {
+    if (setsid() < 0) _exit(125);
+    return;
+  }
+  int status = 0;
+  while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    signal(WTERMSIG(status), SIG_DFL);
+    kill(getpid(), WTERMSIG(status));
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+}
+
+std::unique_ptr<PtySession> start_in_a_session_of_its_own() {
+  PtyLaunch launch;
+  launch.in_child = run_in_a_session_of_its_own;
+  return start(launch);
+}
+
+class TerminalWithoutJobControl : public testing::Test {
+ protected:
+  ReapsShellJobHelpers helpers_;  // the program outlives its waiter at a hang-up
+};
+
+TEST_F(TerminalWithoutJobControl, TheKeysAreAwaitedAndTheTerminalRestored) {
+  auto session = start_in_a_session_of_its_own();
+  ASSERT_NO_FATAL_FAILURE(reach_first_key(*session));
+  EXPECT_TRUE(session->stays_quiet(300)) << "the key was not awaited: " << session->screen();
+  session->send("1");
+  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
+  EXPECT_EQ(session->screen(), kPrompt + report_on_screen());
+  expect_final_wait_then_normal_end(*session);
+}
+
+TEST_F(TerminalWithoutJobControl, AValueLineIsEchoedAndEdited) {
+  auto session = start_in_a_session_of_its_own();
+  ASSERT_NO_FATAL_FAILURE(reach_first_value(*session));
+  session->send("9\x7f");
+  ASSERT_TRUE(session->wait_for(kEntry + "9" + kRubOut)) << session->screen();
+  type_standard_values_to_the_end(*session, "9" + kRubOut);
+}
+
+TEST_F(TerminalWithoutJobControl, AHangUpEndsTheProgram) {
+  auto session = start_in_a_session_of_its_own();
+  ASSERT_NO_FATAL_FAILURE(reach_first_value(*session));
+  pid_t program = child_of(session->pid());
+  ASSERT_GT(program, 0);
+  session->hang_up();
+  bool ended = false;
+  for (int waited = 0; !ended && waited < 3000; waited += 10) {
+    ended = waitpid(program, nullptr, WNOHANG) == program || process_state(program) == '?';
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(ended) << "still running after the hang-up";
+  if (!ended) kill(program, SIGKILL);
+}
 
 }  // namespace
