@@ -565,6 +565,29 @@ const Editing kEditings[] = {
      "2.0\x13\x11"
      "6 1176 0.15 0.59\r",
      "2.06 1176 0.15 0.59"},
+    // Wide characters take two columns, a combining character goes with the one it joined: the
+    // erase takes what the screen shows.
+    {"EraseTakesBothColumnsOfAWideCharacter",
+     "2.\xe4\xb8\xad\x7f"
+     "06 1176 0.15 0.59\r",
+     "2.\xe4\xb8\xad" + repeated(kRubOut, 2) + "06 1176 0.15 0.59"},
+    {"WordEraseTakesWideCharacters",
+     "2.06 \xe4\xb8\xad\xf0\x9f\x98\x80\x17"
+     "1176 0.15 0.59\r",
+     "2.06 \xe4\xb8\xad\xf0\x9f\x98\x80" + repeated(kRubOut, 4) + "1176 0.15 0.59"},
+    {"ACombiningMarkIsErasedWithItsBase",
+     "2.06\xcc\x81\x7f"
+     "6 1176 0.15 0.59\r",
+     "2.06\xcc\x81" + kRubOut + "6 1176 0.15 0.59"},
+    // Bytes that are no UTF-8 character are refused, with one bell: they never reach the value.
+    {"InvalidUtf8IsRefused",
+     "2.0\xff\x80"
+     "6 1176 0.15 0.59\r",
+     "2.0\a6 1176 0.15 0.59"},
+    {"ALeadByteBeforeANonContinuationIsRefused",
+     "2.0\xc3"
+     "6 1176 0.15 0.59\r",
+     "2.0\a6 1176 0.15 0.59"},
     // As the terminal's own line editing: what was typed is handed on without a line end, and
     // the number goes on in the next line.
     {"EndOfInputKeyInTheLineHandsOnWhatWasTyped",
