@@ -1210,4 +1210,129 @@ TEST_F(TerminalWithoutJobControl, AHangUpEndsTheProgram) {
   if (!ended) kill(program, SIGKILL);
 }
 
+// ---------------------------------------------------------------------------------------------
+// In a real terminal emulator (tmux, UTF-8, 80 by 25): whatever the keys, the value the program
+// takes is the line the screen shows. A run through pipes of the text on the screen gives the
+// report that the terminal shows.
+
+// tmux with these arguments, on a server of this process's own; what it writes, or nothing when
+// it fails. The output goes through a file: the server that a command starts keeps it open.
+std::string tmux(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"tmux", "-u",       "-L", "shellwall-e2e-" + std::to_string(getpid()),
+                                  "-f",   "/dev/null"};
+  all.insert(all.end(), args.begin(), args.end());
+  char path[] = "/tmp/shellwall-tmux-XXXXXX";
+  int out = mkstemp(path);
+  if (out < 0) return "";
+  unlink(path);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(out, STDOUT_FILENO);
+    int quiet = open("/dev/null", O_RDWR);
+    dup2(quiet, STDIN_FILENO);
+    dup2(quiet, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execvp("tmux", argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  std::string text;
+  char chunk[4096];
+  for (off_t at = 0;;) {
+    ssize_t got = pread(out, chunk, sizeof chunk, at);
+    if (got <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+    at += got;
+  }
+  close(out);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "";
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+    std::string line = text.substr(from, end - from);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    lines.push_back(line);
+  }
+  if (from < text.size()) lines.push_back(text.substr(from));
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+struct EmulatorTyping {
+  const char* name;
+  std::string typed;  // at the first value prompt, Enter included
+};
+
+const EmulatorTyping kEmulatorTypings[] = {
+    {"EraseOfAWideCharacter",
+     "2.\xe4\xb8\xad\x7f"
+     "06 1176 0.15 0.59\r"},
+    {"WordEraseOfWideCharacters",
+     "2.06 \xe4\xb8\xad\xf0\x9f\x98\x80\x17"
+     "500 0.3 0.59\r"},
+    {"EraseOfACombiningMark",
+     "2.06\xcc\x81\x7f"
+     "6 1176 0.15 0.59\r"},
+    {"KillOfWideAndCombiningCharacters",
+     "\xe4\xb8\xad"
+     "e\xcc\x81\x15"
+     "2.06 1176 0.15 0.59\r"},
+    {"AWideCharacterKept", "2.06\xe4\xb8\xad 1176\r"},
+    {"InvalidUtf8", "2.0\xff\x80 500 0.3 0.59\r"},
+    {"ALeadByteBeforeANonContinuation",
+     "2.0\xc3"
+     "6 1176 0.15 0.59\r"},
+};
+
+class TerminalEmulator : public testing::TestWithParam<EmulatorTyping> {
+ protected:
+  void SetUp() override {
+#ifdef SHELLWALL_EMULATOR
+    GTEST_SKIP() << "tmux would have to start the program through the emulator";
+#endif
+    if (tmux({"-V"}).empty()) GTEST_SKIP() << "tmux is not installed";
+  }
+  void TearDown() override { tmux({"kill-server"}); }
+};
+
+TEST_P(TerminalEmulator, TheValueIsTheLineTheScreenShows) {
+  tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "run", SHELLWALL_BINARY});
+  auto screen = [] { return lines_of(tmux({"capture-pane", "-p", "-t", "run"})); };
+  auto shows = [&screen](const std::string& text, std::size_t count = 1) {
+    for (int waited = 0; waited < 5000; waited += 20) {
+      std::size_t found = 0;
+      for (const std::string& line : screen()) found += line.find(text) != std::string::npos ? 1 : 0;
+      if (found >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  ASSERT_TRUE(shows(kPrompt));
+  tmux({"send-keys", "-t", "run", "y"});
+  ASSERT_TRUE(shows("E * 10^5 (mPa):"));
+  tmux({"send-keys", "-t", "run", "-l", GetParam().typed});
+  ASSERT_TRUE(shows("h2 = ", 4)) << testing::PrintToString(screen());
+  std::vector<std::string> shown = screen();
+
+  const std::string first_prompt = "E * 10^5 (mPa):";
+  ASSERT_GE(shown.size(), 3u);
+  ASSERT_EQ(shown[2].substr(0, first_prompt.size()), first_prompt);
+  const std::string line = shown[2].substr(first_prompt.size());
+  std::string out = e2e::run("y" + line + "\n").out;
+  std::size_t prompt_end = out.find(first_prompt);
+  ASSERT_NE(prompt_end, std::string::npos);
+  out.insert(prompt_end + first_prompt.size(), line + "\n");
+  EXPECT_EQ(shown, lines_of(out)) << "the line on the screen is \"" << line << "\"";
+  tmux({"send-keys", "-t", "run", "x"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalEmulator, testing::ValuesIn(kEmulatorTypings), by_name);
+
 }  // namespace
