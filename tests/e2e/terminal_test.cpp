@@ -1232,6 +1232,7 @@ std::string tmux(const std::vector<std::string>& args) {
     dup2(quiet, STDIN_FILENO);
     dup2(quiet, STDERR_FILENO);
     std::vector<char*> argv;
+    argv.reserve(all.size() + 1);
     for (std::string& arg : all) argv.push_back(arg.data());
     argv.push_back(nullptr);
     execvp("tmux", argv.data());
