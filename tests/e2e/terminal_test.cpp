@@ -1020,21 +1020,31 @@ TEST_F(TerminalShellJob, OrphanedInTheBackgroundItEndsAsAtAHangUp) {
   ASSERT_NO_FATAL_FAILURE(command("/bin/bash --norc --noprofile --noediting -i"));
   pid_t inner_shell = child_of_the_shell();
   ASSERT_GT(inner_shell, 0);
-  ASSERT_NO_FATAL_FAILURE(command(std::string(SHELLWALL_BINARY) + " &", kPrompt));
+  std::size_t from = shell_->screen().size();
+  shell_->send(std::string(SHELLWALL_BINARY) + " &\r");
+  // The program's prompt and the shell's, in either order.
+  ASSERT_TRUE(shell_->wait_for(kPrompt, 5000, from) && shell_->wait_for("$ ", 5000, from))
+      << shell_->screen();
   program_ = child_of(inner_shell);
   ASSERT_GT(program_, 0);
   shells_mode_ = shell_->settings();
-  ASSERT_NO_FATAL_FAILURE(command("exit"));
+  from = shell_->screen().size();
+  shell_->send("exit\r");
+  for (int waited = 0; process_state(inner_shell) != '?' && waited < 5000; waited += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(process_state(inner_shell), '?') << "the shell did not exit: " << shell_->screen();
 
   int status = 0;
   pid_t ended = 0;
-  for (int waited = 0; ended == 0 && waited < 3000; waited += 10) {
+  for (int waited = 0; ended == 0 && waited < 5000; waited += 10) {
     ended = waitpid(program_, &status, WNOHANG);
     if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (ended == 0) kill(program_, SIGKILL);
   ASSERT_EQ(ended, program_) << "still waiting for a foreground it cannot get";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << "status " << status;
+  ASSERT_TRUE(shell_->wait_for("$ ", 5000, from)) << "no prompt of the first shell: " << shell_->screen();
   EXPECT_TRUE(same_settings(shell_->settings(), shells_mode_));
   shell_->send("exit\r");
   EXPECT_FALSE(shell_->wait_exit().timed_out);
