@@ -1,21 +1,27 @@
 // Fuzzes the line editor as the program uses it: a keystroke read, then typed lines, each behind
 // a prompt, over a terminal held in memory. The first byte picks the terminal's settings and the
-// mode, the second the line's capacity.
+// mode, the second the line's capacity; when the first asks for other keys, a third byte says
+// which are remapped or disabled.
 //
-// Keys mode: the rest of the input is read as a list of keys (characters, control keys, the
-// sequences of cursor, function and Alt keys, a paste's markers, Esc alone, pauses), sent to the
-// editor as the bytes a terminal sends for them. A reference model, written apart from the
-// editor, works on the keys themselves and says what each read must give: the key's code, or the
-// line, which never holds a byte of a key's sequence, and how often the bell rings.
+// Keys mode: the rest of the input is read as a list of keys (characters narrow, wide and
+// combining, bytes that are no UTF-8 character, control keys, the sequences of cursor, function
+// and Alt keys, a paste's markers, Esc alone, pauses), sent to the editor as the bytes a terminal
+// sends for them. A reference model, written apart from the editor, works on the keys themselves
+// and says what each read must give: the key's code, or the line, which never holds a byte of a
+// key's sequence nor one that is no character, and how often the bell rings. The characters come
+// from a few blocks whose width the model knows by itself.
 //
-// Bytes mode: the rest of the input is sent as it stands, in one burst.
+// Bytes mode: the rest of the input is sent as it stands, in one burst; with echo off the lines
+// must be those that the same bytes give with echo on.
 //
 // In both, every line must be what the screen shows: the echo, played on a model of a terminal's
-// rows (a UTF-8 terminal decoding as such terminals do), must show the prompt and the line as
-// the line's characters are shown (a control character as ^X, a tab to the next stop), and
-// nothing after it, on the row where the line was typed (rows before it hold lines that a
-// signal key dropped); no erase may go back into the prompt; and no line may be longer than the
-// capacity allows.
+// rows (a UTF-8 terminal decoding as such terminals do: a wide character in two cells, which a
+// write into either clears, a combining one in the cell of the character before it), must hold
+// only whole UTF-8 characters on a UTF-8 terminal, and show the prompt and the line as the
+// line's characters are shown (a control character as ^X, a tab to the next stop), and nothing
+// after it, on the row where the line was typed (rows before it hold lines that a signal key
+// dropped); no erase may go back into the prompt; and no line may be longer than the capacity
+// allows. With echo off nothing at all is shown.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -55,20 +61,32 @@ int utf8_tail_length(unsigned char lead) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// A terminal's row: cells of one character each (a UTF-8 character whole on a UTF-8 terminal),
-// a cursor, and the bells rung.
+// A terminal's row: cells of one character each (a UTF-8 character whole on a UTF-8 terminal,
+// with the combining characters drawn on it; a wide one in two cells), a cursor, and the bells
+// rung.
+
+// The columns of the characters that keys mode types, by their blocks: the combining diacritical
+// marks, the CJK unified ideographs, the hangul syllables and the emoticons.
+int block_columns(char32_t c) {
+  if (c >= 0x0300 && c <= 0x036F) return 0;
+  if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x1F600 && c <= 0x1F64F))
+    return 2;
+  return 1;
+}
 
 class Row {
  public:
-  explicit Row(bool utf8) : utf8_(utf8) {}
+  // columns: of a character on this terminal.
+  Row(bool utf8, int (*columns)(char32_t)) : utf8_(utf8), columns_(columns) {}
 
   // Plays bytes the way a terminal shows them, a line feed ending the row; false for a byte a
-  // line's echo must not hold.
+  // line's echo must not hold: a raw control character, or on a UTF-8 terminal bytes that are no
+  // whole UTF-8 character, a C1 control, or a combining character with no character to join.
   bool play(const std::string& bytes) {
     for (char ch : bytes) {
       auto c = static_cast<unsigned char>(ch);
-      if (c < 0x20) awaited_ = 0;  // a control character ends a character cut short
-      if (c == '\n') continue;     // the end of the row
+      if (tail_ > 0 && !is_continuation(c)) return false;  // a character cut short
+      if (c == '\n') continue;                             // the end of the row
       if (c == '\a') {
         ++bells_;
       } else if (c == '\b') {
@@ -76,10 +94,9 @@ class Row {
         lowest_ = std::min(lowest_, cursor_);
       } else if (c == '\t') {
         cursor_ = (cursor_ | 7) + 1;
-      } else if (c < 0x20 || c == 0x7F) {
-        return false;
       } else {
-        put(c);
+        bool shown = c >= 0x20 && c != 0x7F && (!utf8_ || c < 0x80 ? put(c, std::string(1, ch)) : decode(c));
+        if (!shown) return false;
       }
     }
     return true;
@@ -88,51 +105,78 @@ class Row {
   // As the row shows it: blanks and cells never written alike, trailing blanks left out.
   std::string text() const {
     std::string shown;
-    for (const std::string& cell : cells_) shown += cell.empty() ? " " : cell;
+    for (const Cell& cell : cells_) {
+      if (cell.kind != Cell::right_half) shown += cell.text.empty() ? " " : cell.text;
+    }
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();
     return shown;
   }
   std::size_t cursor() const { return cursor_; }
   std::size_t lowest() const { return lowest_; }  // the cursor's leftmost column
   int bells() const { return bells_; }
+  bool amid_a_character() const { return tail_ > 0; }
 
  private:
-  // A UTF-8 terminal decodes: a continuation byte that the character before still awaits is part
-  // of it; any other byte begins a character (one that is no valid UTF-8 shows as a character
-  // of its own).
-  void put(unsigned char c) {
-    if (utf8_ && is_continuation(c) && awaited_ > 0 && cursor_ > 0) {
-      cells_[cursor_ - 1].push_back(static_cast<char>(c));
-      --awaited_;
-      return;
+  struct Cell {
+    enum Kind { narrow, left_half, right_half } kind = narrow;
+    std::string text;
+  };
+
+  // A UTF-8 byte: the character it completes is put, in its shortest form, up to U+10FFFF, no
+  // surrogate.
+  bool decode(unsigned char c) {
+    if (tail_ == 0) {
+      tail_ = utf8_tail_length(c);
+      if (tail_ == 0) return false;
+      length_ = tail_ + 1;
+      code_ = c & (0x7F >> length_);
+      bytes_ = std::string(1, static_cast<char>(c));
+      return true;
     }
-    if (cells_.size() <= cursor_) cells_.resize(cursor_ + 1);
-    cells_[cursor_++] = std::string(1, static_cast<char>(c));
-    awaited_ = utf8_ ? utf8_tail_length(c) : 0;
+    code_ = (code_ << 6) | (c & 0x3Fu);
+    bytes_.push_back(static_cast<char>(c));
+    if (--tail_ > 0) return true;
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code_ < kLeast[length_] || code_ > 0x10FFFF || (code_ >= 0xD800 && code_ <= 0xDFFF)) return false;
+    return code_ >= 0xA0 && put(code_, bytes_);
+  }
+
+  // A cell written clears the whole of a wide character that it is half of.
+  void clear(std::size_t at) {
+    if (cells_.size() <= at + 1) cells_.resize(at + 2);
+    if (cells_[at].kind == Cell::left_half) cells_[at + 1] = Cell{};
+    if (cells_[at].kind == Cell::right_half && at > 0) cells_[at - 1] = Cell{};
+    cells_[at] = Cell{};
+  }
+
+  bool put(char32_t c, const std::string& bytes) {
+    const int columns = utf8_ ? columns_(c) : 1;
+    if (columns == 0) {  // drawn on the character before the cursor
+      std::size_t at = cursor_;
+      if (at > 0 && at <= cells_.size() && cells_[at - 1].kind == Cell::right_half) --at;
+      if (at == 0 || at > cells_.size() || cells_[at - 1].text.empty()) return false;
+      cells_[at - 1].text += bytes;
+      return true;
+    }
+    clear(cursor_);
+    if (columns == 2) clear(cursor_ + 1);
+    cells_[cursor_] = Cell{columns == 2 ? Cell::left_half : Cell::narrow, bytes};
+    if (columns == 2) cells_[cursor_ + 1] = Cell{Cell::right_half, ""};
+    cursor_ += static_cast<std::size_t>(columns);
+    return true;
   }
 
   bool utf8_;
-  int awaited_ = 0;  // continuation bytes the last character still awaits
+  int (*columns_)(char32_t);
+  int tail_ = 0;  // continuation bytes the character under way still needs
+  int length_ = 0;
+  char32_t code_ = 0;
+  std::string bytes_;
   std::size_t lowest_ = SIZE_MAX;
-  std::vector<std::string> cells_;
+  std::vector<Cell> cells_;
   std::size_t cursor_ = 0;
   int bells_ = 0;
 };
-
-bool is_ascii(const std::string& line) {
-  for (char c : line) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
-std::string without_blanks(const std::string& text) {
-  std::string kept;
-  for (char c : text) {
-    if (c != ' ') kept.push_back(c);
-  }
-  return kept;
-}
 
 // How the line's characters are shown: a control character as ^X, other bytes as they are.
 std::string shown_form(const std::string& line) {
@@ -150,7 +194,12 @@ std::string shown_form(const std::string& line) {
 
 // The echo, row by row. The line is on the last row, or on the one before when Enter ended it;
 // rows before it hold lines that a signal key dropped. The first row begins behind the prompt.
-void check_screen(const std::string& line, const std::string& echo, bool utf8, bool whole_keys, int read) {
+void check_screen(const std::string& line, const std::string& echo, const Settings& settings,
+                  int (*columns)(char32_t), int read) {
+  if (!settings.echo) {
+    require(echo.empty(), read, "something was shown with echo off");
+    return;
+  }
   std::vector<std::string> rows(1);
   for (char c : echo) {
     rows.back().push_back(c);
@@ -160,24 +209,25 @@ void check_screen(const std::string& line, const std::string& echo, bool utf8, b
   require(!entered || (rows.size() >= 2 && rows.back().empty()), read, "the line end is not shown last");
   std::size_t at = rows.size() - (entered ? 2 : 1);
   const std::string before = at == 0 ? kPrompt : "";
-  Row screen(utf8), expected(utf8);
+  for (std::size_t r = 0; r < at; ++r) {  // the rows of dropped lines hold characters only too
+    Row dropped(settings.utf8, columns);
+    dropped.play(r == 0 ? kPrompt : "");
+    require(dropped.play(rows[r]) && !dropped.amid_a_character(), read,
+            "a dropped line holds what is no character");
+  }
+  Row screen(settings.utf8, columns), expected(settings.utf8, columns);
   screen.play(before);
   expected.play(before);
-  require(screen.play(rows[at]), read, "the echo holds a raw control character");
+  require(screen.play(rows[at]) && !screen.amid_a_character(), read,
+          "the echo holds a raw control character or what is no character");
   require(screen.lowest() >= before.size(), read, "an erase went back into the prompt");
-  expected.play(shown_form(line));
-  // Typed bytes that are no whole UTF-8 characters show as characters of their own, one for each
-  // typed key, as they came: replayed at once, the line's bytes may decode otherwise (a lead byte,
-  // an erased key, a continuation byte), and a tab after them may end elsewhere. There the
-  // characters shown are compared, not where they stand.
-  const bool layout = !utf8 || whole_keys || is_ascii(line);
-  std::string got = layout ? screen.text() : without_blanks(screen.text());
-  std::string want = layout ? expected.text() : without_blanks(expected.text());
-  if (got != want) {
-    std::fprintf(stderr, "screen:   \"%s\"\nexpected: \"%s\"\n", got.c_str(), want.c_str());
+  require(expected.play(shown_form(line)), read, "the line holds what is no character");
+  if (screen.text() != expected.text()) {
+    std::fprintf(stderr, "screen:   \"%s\"\nexpected: \"%s\"\n", screen.text().c_str(),
+                 expected.text().c_str());
     fail(read, "the screen does not show the line delivered");
   }
-  if (layout) require(screen.cursor() == expected.cursor(), read, "the cursor is not behind the line");
+  require(screen.cursor() == expected.cursor(), read, "the cursor is not behind the line");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -186,6 +236,7 @@ void check_screen(const std::string& line, const std::string& echo, bool utf8, b
 struct Key {
   enum Kind { character, control, sequence, marker, pause } kind;
   std::string bytes;  // of the character, or the control character
+  int columns = 1;    // of a character; 0: a combining one; -1: bytes that are no character
 };
 
 class KeyMaker {
@@ -195,26 +246,27 @@ class KeyMaker {
   bool more() const { return at_ < size_; }
 
   void make(std::vector<Key>& keys) {
-    switch (next() % 12) {
+    switch (next() % 13) {
       case 0:
       case 1:
       case 2:
-      case 3: keys.push_back({Key::character, std::string(1, printable())}); break;
-      case 4: keys.push_back({Key::control, std::string(1, control())}); break;
-      case 5: keys.push_back({Key::character, character()}); break;
-      case 6: keys.push_back(control_sequence()); break;
-      case 7: keys.push_back({Key::sequence, ss3()}); break;
-      case 8: keys.push_back({Key::sequence, alt()}); break;
-      case 9: keys.push_back({Key::marker, next() % 2 == 0 ? "\x1b[200~" : "\x1b[201~"}); break;
+      case 3: push(keys, {Key::character, std::string(1, printable())}); break;
+      case 4: push(keys, {Key::control, std::string(1, control()), 2}); break;
+      case 5: push(keys, character()); break;
+      case 6: push(keys, control_sequence()); break;
+      case 7: push(keys, {Key::sequence, ss3()}); break;
+      case 8: push(keys, {Key::sequence, alt()}); break;
+      case 9: push(keys, {Key::marker, next() % 2 == 0 ? "\x1b[200~" : "\x1b[201~"}); break;
       case 10:  // Esc alone: a pause, or a control character, after it
-        keys.push_back({Key::character, "\x1b"});
+        push(keys, {Key::character, "\x1b", 2});
         if (next() % 2 == 0) {
-          keys.push_back({Key::pause, ""});
+          push(keys, {Key::pause, ""});
         } else {
-          keys.push_back({Key::control, std::string(1, control())});
+          push(keys, {Key::control, std::string(1, control()), 2});
         }
         break;
-      default: keys.push_back({Key::pause, ""}); break;
+      case 11: utf8_ ? no_character(keys) : push(keys, character()); break;
+      default: push(keys, {Key::pause, ""}); break;
     }
   }
 
@@ -226,15 +278,76 @@ class KeyMaker {
     return kControls[next() % (sizeof kControls - 1)];
   }
 
-  // A UTF-8 character of two, three or four bytes; on a Latin-1 terminal a byte 0x80-0xFF.
-  std::string character() {
+  // A key after a lead byte cut short that could continue it would be part of it: a pause first.
+  void push(std::vector<Key>& keys, Key key) {
+    if (cut_short_ && key.kind != Key::pause && is_continuation(static_cast<unsigned char>(key.bytes[0]))) {
+      keys.push_back({Key::pause, ""});
+    }
+    cut_short_ = key.columns < 0 && utf8_tail_length(static_cast<unsigned char>(key.bytes[0])) > 0 &&
+                 key.bytes.size() <
+                     2 + static_cast<std::size_t>(utf8_tail_length(static_cast<unsigned char>(key.bytes[0])));
+    keys.push_back(std::move(key));
+  }
+
+  static std::string utf8(char32_t c) {
+    if (c < 0x800) return {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    if (c < 0x10000) {
+      return {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+              static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    return {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+            static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+  }
+
+  // A character from a block of known width: Latin and IPA, combining marks, ideographs, hangul
+  // or emoticons; on a Latin-1 terminal a byte 0x80-0xFF.
+  Key character() {
     unsigned char b = next();
-    if (!utf8_) return std::string(1, static_cast<char>(0x80 | b));
-    auto tail = [this] { return static_cast<char>(0x80 | (next() & 0x3F)); };
-    switch (b % 3) {
-      case 0: return {static_cast<char>(0xC2 + b % 30), tail()};
-      case 1: return {static_cast<char>(0xE1 + b % 12), tail(), tail()};
-      default: return {static_cast<char>(0xF1 + b % 3), tail(), tail(), tail()};
+    if (!utf8_) return {Key::character, std::string(1, static_cast<char>(0x80 | b))};
+    unsigned offset = next() | (static_cast<unsigned>(next()) << 8);
+    struct Block {
+      char32_t first;
+      unsigned count;
+    };
+    static constexpr Block kBlocks[] = {
+        {0x00A0, 0x260}, {0x0300, 0x70}, {0x4E00, 0x5200}, {0xAC00, 0x2BA4}, {0x1F600, 0x50}};
+    const Block& block = kBlocks[b % 5];
+    char32_t c = block.first + offset % block.count;
+    return {Key::character, utf8(c), block_columns(c)};
+  }
+
+  // Bytes that are no UTF-8 character, each a key as the editor takes them: a byte that begins
+  // none, a lone continuation byte, a lead byte cut short (by the next key), an overlong form, a
+  // surrogate, a code point above U+10FFFF (the lead, then each byte that cannot follow it), or
+  // a C1 control (a whole character that no screen shows as one).
+  void no_character(std::vector<Key>& keys) {
+    unsigned char b = next();
+    auto byte = [](int c) { return std::string(1, static_cast<char>(c)); };
+    switch (b % 6) {
+      case 0: {
+        static const unsigned char kNever[] = {0xC0, 0xC1, 0xF5, 0xF8, 0xFE, 0xFF};
+        push(keys, {Key::character, byte(kNever[next() % sizeof kNever]), -1});
+        break;
+      }
+      case 1: push(keys, {Key::character, byte(0x80 | (next() & 0x3F)), -1}); break;
+      case 2: {
+        std::string whole = character().bytes;
+        if (whole.size() < 2) whole = utf8(0x4E00);
+        push(keys, {Key::character, whole.substr(0, 1 + next() % (whole.size() - 1)), -1});
+        break;
+      }
+      case 3:
+      case 4: {
+        static const unsigned char kForms[][4] = {{0xE0, 0x80, 0x80},       {0xE0, 0x9F, 0xBF},
+                                                  {0xED, 0xA0, 0x80},       {0xED, 0xBF, 0xBF},
+                                                  {0xF0, 0x8F, 0xBF, 0xBF}, {0xF4, 0x90, 0x80, 0x80}};
+        const unsigned char* form = kForms[next() % 6];
+        push(keys, {Key::character, byte(form[0]), -1});
+        for (int i = 1; i < 4 && form[i] != 0; ++i) keys.push_back({Key::character, byte(form[i]), -1});
+        cut_short_ = false;
+        break;
+      }
+      default: push(keys, {Key::character, utf8(0x80 + next() % 0x20), -1}); break;
     }
   }
 
@@ -266,7 +379,7 @@ class KeyMaker {
         char c = printable();
         return std::string("\x1b") + (c == '[' || c == 'O' ? 'x' : c);
       }
-      case 1: return "\x1b" + character();
+      case 1: return "\x1b" + character().bytes;
       default: return "\x1b" + control_sequence().bytes;
     }
   }
@@ -275,6 +388,7 @@ class KeyMaker {
   std::size_t size_;
   std::size_t at_ = 0;
   bool utf8_;
+  bool cut_short_ = false;  // the last key is a lead byte cut short
 };
 
 // The bursts the keys arrive in: a pause between two bursts.
@@ -314,7 +428,8 @@ class Reference {
     return line_editor::kEnd;
   }
 
-  // The line, and the bells rung while it was typed.
+  // The line, and the bells rung while it was typed (none with echo off). The line is a list of
+  // characters, each with the combining characters that joined it.
   std::string read_line(int& bells) {
     std::vector<std::string> line;
     bool refusing = false;
@@ -323,7 +438,7 @@ class Reference {
       const Key& key = keys_[at_++];
       if (key.kind == Key::pause) refusing = false;
       if (key.kind != Key::character && key.kind != Key::control) continue;
-      if (key.kind == Key::control) {
+      if (key.bytes.size() == 1 && key.bytes[0] != '\x1b') {  // any single byte may be an editing key
         Effect effect = edit(key.bytes[0], line);
         if (effect == Effect::line_end) return joined(line);
         if (effect == Effect::edited) {
@@ -331,9 +446,14 @@ class Reference {
           continue;
         }
       }
-      if (size_of(line) + key.bytes.size() >= capacity_) {
-        if (!refusing) ++bells;
+      const bool combining = key.kind == Key::character && key.columns == 0;
+      if (size_of(line) + key.bytes.size() >= capacity_ || key.columns < 0 ||
+          (combining && (line.empty() || line.back() == "\t"))) {
+        if (!refusing && settings_.echo) ++bells;
         refusing = true;
+      } else if (combining) {
+        line.back() += key.bytes;
+        refusing = false;
       } else {
         line.push_back(key.bytes);
         refusing = false;
@@ -394,12 +514,34 @@ class Reference {
 // ---------------------------------------------------------------------------------------------
 // The run.
 
-Settings settings_of(std::uint8_t b) {
+constexpr std::uint8_t kBytesMode = 0x10;
+constexpr std::uint8_t kRemappedKeys = 0x40;
+constexpr std::uint8_t kDisabledKeys = 0x80;
+
+// The first byte's settings; keys, the third byte, when it asks for other keys: remapped to other
+// control characters or to printable ones ('#' to erase and '@' to kill, as on old terminals),
+// or disabled.
+Settings settings_of(std::uint8_t b, std::uint8_t keys) {
   Settings settings;
   settings.utf8 = (b & 1) != 0;
   settings.signal_keys = (b & 2) != 0;
   settings.flow_control = (b & 4) != 0;
   settings.keep_input_on_signal = (b & 8) != 0;
+  settings.echo = (b & 0x20) == 0;
+  if ((b & kRemappedKeys) != 0) {
+    settings.erase = (keys & 1) != 0 ? int{'#'} : int{'\b'};
+    settings.kill = (keys & 2) != 0 ? int{'@'} : 0x01;
+    settings.word_erase = (keys & 4) != 0 ? 0x1F : 0x15;
+    settings.interrupt = (keys & 8) != 0 ? 0x7F : 0x03;
+    settings.end_of_input = (keys & 16) != 0 ? 0x1A : 0x04;
+  }
+  if ((b & kDisabledKeys) != 0) {
+    constexpr int kOff = line_editor::kDisabled;
+    if ((keys & 32) != 0) settings.kill = settings.word_erase = kOff;
+    if ((keys & 64) != 0) settings.end_of_input = settings.erase = kOff;
+    if ((keys & 128) != 0)
+      settings.interrupt = settings.quit = settings.suspend = settings.start = settings.stop = kOff;
+  }
   return settings;
 }
 
@@ -407,7 +549,7 @@ std::size_t capacity_of(std::uint8_t b) { return b < 0x80 ? 2 + b % 64 : 512; }
 
 // One line read by the editor, its echo checked against what it delivered.
 std::string read_line(line_editor::Editor& editor, ScriptedTerminal& terminal, std::size_t capacity,
-                      bool whole_keys, int read, int& bells) {
+                      int (*columns)(char32_t), int read, int& bells) {
   editor.note_output("\n", 1);
   editor.note_output(kPrompt.data(), kPrompt.size());
   std::size_t echoed = terminal.shown().size();
@@ -418,8 +560,8 @@ std::string read_line(line_editor::Editor& editor, ScriptedTerminal& terminal, s
   require(buffer[capacity] == 0xEE, read, "a byte was written beyond the capacity");
   std::string line(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
   std::string echo = terminal.shown().substr(echoed);
-  check_screen(line, echo, editor.settings().utf8, whole_keys, read);
-  Row screen(editor.settings().utf8);
+  check_screen(line, echo, editor.settings(), columns, read);
+  Row screen(editor.settings().utf8, columns);
   screen.play(echo);
   bells = screen.bells();
   return line;
@@ -435,32 +577,47 @@ void run_keys(const std::uint8_t* data, std::size_t size, const Settings& settin
   require(editor.read_key() == reference.read_key(), 0, "the key's code differs from the reference's");
   for (int read = 1; read < kReads && !reference.exhausted(); ++read) {
     int bells = 0, expected_bells = 0;
-    std::string line = read_line(editor, terminal, capacity, true, read, bells);
+    std::string line = read_line(editor, terminal, capacity, block_columns, read, bells);
     require(line == reference.read_line(expected_bells), read, "the line differs from the reference's");
     require(bells == expected_bells, read, "the bell did not ring once for each run of refused keys");
   }
 }
 
-void run_bytes(const std::uint8_t* data, std::size_t size, const Settings& settings, std::size_t capacity) {
-  ScriptedTerminal terminal({std::string(reinterpret_cast<const char*>(data), size)});
+// The lines the bytes give: after a keystroke read, up to the end of the input.
+std::vector<std::string> lines_of(const std::string& bytes, const Settings& settings, std::size_t capacity) {
+  ScriptedTerminal terminal({bytes});
   line_editor::Editor editor(terminal, settings);
-  if (editor.read_key() == line_editor::kEnd) return;
+  std::vector<std::string> lines;
+  if (editor.read_key() == line_editor::kEnd) return lines;
   for (int read = 1; read < kReads; ++read) {
     int bells = 0;
-    if (read_line(editor, terminal, capacity, false, read, bells).empty()) return;
+    lines.push_back(read_line(editor, terminal, capacity, line_editor::columns_of, read, bells));
+    if (lines.back().empty()) break;
   }
+  return lines;
+}
+
+void run_bytes(const std::uint8_t* data, std::size_t size, const Settings& settings, std::size_t capacity) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> lines = lines_of(bytes, settings, capacity);
+  if (settings.echo) return;
+  Settings echoing = settings;
+  echoing.echo = true;
+  require(lines == lines_of(bytes, echoing, capacity), 0, "echo off changed a line");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2 || size > kMaxInput) return -1;
-  Settings settings = settings_of(data[0]);
+  const std::size_t header = (data[0] & (kRemappedKeys | kDisabledKeys)) != 0 ? 3 : 2;
+  if (size < header) return -1;
+  Settings settings = settings_of(data[0], header == 3 ? data[2] : 0);
   std::size_t capacity = capacity_of(data[1]);
-  if ((data[0] & 0x10) != 0) {
-    run_bytes(data + 2, size - 2, settings, capacity);
+  if ((data[0] & kBytesMode) != 0) {
+    run_bytes(data + header, size - header, settings, capacity);
   } else {
-    run_keys(data + 2, size - 2, settings, capacity);
+    run_keys(data + header, size - header, settings, capacity);
   }
   return 0;
 }

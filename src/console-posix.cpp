@@ -22,7 +22,11 @@
 // Continued in the background (a shell's bg), the program leaves the terminal as the shell has it
 // and does not read it, so that it neither changes the shell's terminal nor stops again at once;
 // it waits until it is in the foreground again (fg, which continues it or merely hands it the
-// terminal) and makes the terminal raw then.
+// terminal) and makes the terminal raw then. A terminal that is not the program's controlling
+// terminal (setsid, or another terminal on standard input) has no foreground for it: it is the
+// program's from the start. Only a hang-up ends the terminal for the program (EIO, POLLHUP, a
+// read of nothing); and, as a hang-up does, the loss of the terminal by the program's session
+// (its leader ended) or an orphaned group in the background, which no shell can bring back.
 //
 // SIGPIPE is caught too: during the program's own write it makes the write fail (EPIPE), which
 // ends the run with status 1 as a failed write does; sent at any other time it ends the program
@@ -33,6 +37,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,7 +72,10 @@ int write_all(int fd, const char* text, std::size_t length) {
 // ---------------------------------------------------------------------------------------------
 // The terminal as the line editor's port.
 
-enum class Owner { program, shell, nobody };
+// The program's (raw, or made so now), the shell's (the program's group is in the background),
+// nobody's (hung up: EIO), or abandoned: the session has lost the terminal (its leader ended), or
+// the program's group is orphaned in the background, where no shell can bring it back.
+enum class Owner { program, shell, nobody, abandoned };
 Owner terminal_owner();
 
 // While the program's group is in the background it waits without reading the terminal, which
@@ -76,11 +84,17 @@ Owner terminal_owner();
 constexpr int kBackgroundCheckMs = 100;
 
 // One byte within timeout_ms (kForever: no limit): 0 to 255, kTimedOut, or kEnd when the
-// terminal has hung up or cannot be read.
+// terminal has hung up or cannot be read. A terminal abandoned ends the program as a hang-up
+// does, by SIGHUP (what a shell sends its jobs when its terminal hangs up); under nohup the read
+// finds the end of the input.
 int wait_byte(int timeout_ms) {
   for (;;) {
     Owner owner = terminal_owner();
     if (owner == Owner::nobody) return line_editor::kEnd;
+    if (owner == Owner::abandoned) {
+      raise(SIGHUP);
+      return line_editor::kEnd;
+    }
     if (owner == Owner::shell) {
       bool longer = timeout_ms < 0 || timeout_ms > kBackgroundCheckMs;
       ::poll(nullptr, 0, longer ? kBackgroundCheckMs : timeout_ms);
@@ -180,12 +194,30 @@ void for_each_ending_signal(Action action) {
 #endif
 }
 
-sigset_t ending_signals() {
+// The ending signals and SIGCONT: those whose handlers look at or change the terminal's mode.
+sigset_t terminal_signals() {
   sigset_t set;
   sigemptyset(&set);
   for_each_ending_signal([&set](int signo) { sigaddset(&set, signo); });
+  sigaddset(&set, SIGCONT);
   return set;
 }
+
+// Holds the terminal's signals back while it lives, so that no handler runs and no stop comes
+// between a look at the terminal and the change made on it.
+class TerminalSignalsHeld {
+ public:
+  TerminalSignalsHeld() {
+    sigset_t held = terminal_signals();
+    sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~TerminalSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  TerminalSignalsHeld(const TerminalSignalsHeld&) = delete;
+  TerminalSignalsHeld& operator=(const TerminalSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+};
 
 enum class Input { unknown, plain, terminal };
 Input input_kind = Input::unknown;
@@ -196,6 +228,7 @@ volatile std::sig_atomic_t mode_saved = 0;      // saved_mode holds them
 volatile std::sig_atomic_t settings_taken = 0;  // and the editor has yet to follow them
 volatile std::sig_atomic_t raw_active = 0;      // the run reads the terminal raw: the handlers are set
 volatile std::sig_atomic_t raw_now = 0;         // the terminal holds the raw mode now
+volatile std::sig_atomic_t job_control = 0;     // the terminal is the program's controlling terminal
 struct sigaction previous_actions[NSIG];
 struct sigaction previous_continue {};
 
@@ -209,12 +242,17 @@ void make_raw(termios& mode) {
   mode.c_cc[VTIME] = 0;
 }
 
+// Whether the terminal is the program's to change: its group is the foreground group, or the
+// terminal is not its controlling terminal (no job control: setsid, or a terminal opened on
+// standard input), which no shell shares with it. Async-signal-safe.
+bool in_the_foreground() { return job_control == 0 || tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
 // The settings are taken in the foreground too: a job started in the background (shellwall &)
 // would find the shell's own settings of the moment (a line editor's, without echo).
 void go_raw_if_in_foreground() {
   if (raw_active == 0) return;
   raw_now = 0;
-  if (tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
+  if (!in_the_foreground()) return;
   if (mode_saved == 0) {
     if (tcgetattr(STDIN_FILENO, &saved_mode) != 0) return;
     raw_mode = saved_mode;
@@ -226,17 +264,63 @@ void go_raw_if_in_foreground() {
   raw_now = 1;
 }
 
-// Whose the terminal is: the program's (raw, made so now if need be), the shell's (the program's
-// group is in the background), or nobody's (it has hung up).
+// The parent of another process, from /proc/PID/stat ("PID (name) state ppid ..."); -1 where
+// that cannot be learnt.
+pid_t parent_of(pid_t pid) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%ld/stat", static_cast<long>(pid));
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char stat[512];
+  ssize_t got = ::read(fd, stat, sizeof stat - 1);
+  close(fd);
+  if (got <= 0) return -1;
+  stat[got] = '\0';
+  const char* name_end = std::strrchr(stat, ')');  // the name may hold anything, ')' included
+  char state = 0;
+  long parent = -1;
+  if (name_end == nullptr || std::sscanf(name_end + 1, " %c %ld", &state, &parent) != 2) return -1;
+  return static_cast<pid_t>(parent);
+}
+
+// Whether the program's process group is orphaned: no member has a parent in another group of
+// the same session, so no shell can bring it to the foreground. Told by the line of the
+// program's ancestors within its group (a subshell's, a script's), the first parent outside the
+// group deciding; members beside that line share its parent in a shell's job. Where a parent
+// cannot be learnt, the group counts as a shell's.
+bool group_is_orphaned() {
+  constexpr int kMostAncestors = 64;
+  const pid_t group = getpgrp(), session = getsid(0), self = getpid();
+  pid_t member = self;
+  for (int depth = 0; depth < kMostAncestors; ++depth) {
+    pid_t parent = member == self ? getppid() : parent_of(member);
+    if (parent < 0) return false;
+    if (parent == 0) return true;  // no parent in sight: the first process, or another namespace's
+    pid_t parents_session = getsid(parent);
+    if (parents_session < 0) return errno == EPERM;  // another session's; gone: look again later
+    if (parents_session != session) return true;
+    pid_t parents_group = getpgid(parent);
+    if (parents_group < 0) return false;
+    if (parents_group != group) return false;
+    member = parent;
+  }
+  return false;
+}
+
+// Whose the terminal is: the program's (raw, made so now if need be), the shell's, nobody's or
+// abandoned (see Owner).
 Owner terminal_owner() {
   if (raw_now != 0 || raw_active == 0) return Owner::program;
-  if (tcgetpgrp(STDIN_FILENO) < 0) return Owner::nobody;
-  sigset_t blocked = ending_signals(), old_mask;
-  sigaddset(&blocked, SIGCONT);
-  sigprocmask(SIG_BLOCK, &blocked, &old_mask);  // no stop between the look and the change
-  go_raw_if_in_foreground();
-  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-  return raw_now != 0 ? Owner::program : Owner::shell;
+  if (job_control != 0 && tcgetpgrp(STDIN_FILENO) < 0) {
+    return errno == ENOTTY ? Owner::abandoned : Owner::nobody;
+  }
+  {
+    TerminalSignalsHeld held;  // no stop between the look and the change
+    go_raw_if_in_foreground();
+  }
+  if (raw_now != 0) return Owner::program;
+  if (job_control == 0) return Owner::nobody;  // the terminal's, and it cannot be set: hung up
+  return group_is_orphaned() ? Owner::abandoned : Owner::shell;
 }
 
 void put_back_mode() {
@@ -291,14 +375,11 @@ int open_echo() {
 
 void restore_terminal() {
   if (raw_active == 0) return;
-  sigset_t blocked = ending_signals(), old_mask;
-  sigaddset(&blocked, SIGCONT);
-  sigprocmask(SIG_BLOCK, &blocked, &old_mask);
+  TerminalSignalsHeld held;
   put_back_mode();
   raw_active = 0;
   for_each_ending_signal([](int signo) { sigaction(signo, &previous_actions[signo], nullptr); });
   sigaction(SIGCONT, &previous_continue, nullptr);
-  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
 }
 
 // A byte, and the editor's settings anew if the terminal's were taken meanwhile (a run begun in
@@ -319,14 +400,13 @@ bool make_raw_for_the_run() {
   termios mode{};
   if (tcgetattr(STDIN_FILENO, &mode) != 0) return false;
   echo_fd = open_echo();
+  job_control = tcgetpgrp(STDIN_FILENO) >= 0 ? 1 : 0;  // else ENOTTY: not the controlling terminal
 
-  sigset_t blocked = ending_signals(), old_mask;
-  sigaddset(&blocked, SIGCONT);
-  sigprocmask(SIG_BLOCK, &blocked, &old_mask);
+  TerminalSignalsHeld held;
   raw_active = 1;
   struct sigaction catcher {};
   catcher.sa_handler = on_signal;
-  catcher.sa_mask = blocked;
+  catcher.sa_mask = terminal_signals();
   for_each_ending_signal([&catcher](int signo) {
     sigaction(signo, nullptr, &previous_actions[signo]);
     if (previous_actions[signo].sa_handler != SIG_IGN) sigaction(signo, &catcher, nullptr);  // stays ignored
@@ -336,7 +416,6 @@ bool make_raw_for_the_run() {
   sigaction(SIGCONT, &resumer, &previous_continue);
   go_raw_if_in_foreground();  // else when the read's SIGTTIN stop is continued in the foreground
   std::atexit(restore_terminal);
-  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   return true;
 }
 

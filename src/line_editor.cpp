@@ -21,6 +21,138 @@ int utf8_tail_length(int lead) {
   return 0;
 }
 
+// Whether b can follow the lead byte as the second byte of a UTF-8 character: a continuation
+// byte, and none that would make an overlong form, a surrogate or a code point above U+10FFFF.
+bool can_follow_lead(int lead, int b) {
+  switch (lead) {
+    case 0xE0: return b >= 0xA0 && b <= 0xBF;
+    case 0xED: return b >= 0x80 && b <= 0x9F;
+    case 0xF0: return b >= 0x90 && b <= 0xBF;
+    case 0xF4: return b >= 0x80 && b <= 0x8F;
+    default: return is_utf8_continuation(b);
+  }
+}
+
+// The code point of a whole, valid UTF-8 character.
+char32_t code_point(const unsigned char* bytes, std::size_t length) {
+  constexpr unsigned char kLeadBits[] = {0x7F, 0x1F, 0x0F, 0x07};
+  char32_t c = bytes[0] & kLeadBits[length - 1];
+  for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (bytes[i] & 0x3Fu);
+  return c;
+}
+
+// The columns a character takes on a terminal, as wcwidth() gives them in a UTF-8 locale,
+// whatever the program's locale: 0 for a combining or format character (general categories Mn,
+// Me and Cf but U+00AD, and the conjoining jamo after the first), 2 for an East Asian wide or
+// fullwidth one (East Asian Width W and F: ideographs, kana, hangul, most emoji), else 1. From
+// Unicode 14.0; a gap of unassigned code points inside a range is part of it, and the ideographs'
+// planes are wide throughout.
+struct Range {
+  char32_t first;
+  char32_t last;
+};
+
+constexpr Range kZeroWidth[] = {
+    {0x0300, 0x036F},   {0x0483, 0x0489},   {0x0591, 0x05BD},   {0x05BF, 0x05BF},   {0x05C1, 0x05C2},
+    {0x05C4, 0x05C5},   {0x05C7, 0x05C7},   {0x0600, 0x0605},   {0x0610, 0x061A},   {0x061C, 0x061C},
+    {0x064B, 0x065F},   {0x0670, 0x0670},   {0x06D6, 0x06DD},   {0x06DF, 0x06E4},   {0x06E7, 0x06E8},
+    {0x06EA, 0x06ED},   {0x070F, 0x070F},   {0x0711, 0x0711},   {0x0730, 0x074A},   {0x07A6, 0x07B0},
+    {0x07EB, 0x07F3},   {0x07FD, 0x07FD},   {0x0816, 0x0819},   {0x081B, 0x0823},   {0x0825, 0x0827},
+    {0x0829, 0x082D},   {0x0859, 0x085B},   {0x0890, 0x089F},   {0x08CA, 0x0902},   {0x093A, 0x093A},
+    {0x093C, 0x093C},   {0x0941, 0x0948},   {0x094D, 0x094D},   {0x0951, 0x0957},   {0x0962, 0x0963},
+    {0x0981, 0x0981},   {0x09BC, 0x09BC},   {0x09C1, 0x09C4},   {0x09CD, 0x09CD},   {0x09E2, 0x09E3},
+    {0x09FE, 0x0A02},   {0x0A3C, 0x0A3C},   {0x0A41, 0x0A51},   {0x0A70, 0x0A71},   {0x0A75, 0x0A75},
+    {0x0A81, 0x0A82},   {0x0ABC, 0x0ABC},   {0x0AC1, 0x0AC8},   {0x0ACD, 0x0ACD},   {0x0AE2, 0x0AE3},
+    {0x0AFA, 0x0B01},   {0x0B3C, 0x0B3C},   {0x0B3F, 0x0B3F},   {0x0B41, 0x0B44},   {0x0B4D, 0x0B56},
+    {0x0B62, 0x0B63},   {0x0B82, 0x0B82},   {0x0BC0, 0x0BC0},   {0x0BCD, 0x0BCD},   {0x0C00, 0x0C00},
+    {0x0C04, 0x0C04},   {0x0C3C, 0x0C3C},   {0x0C3E, 0x0C40},   {0x0C46, 0x0C56},   {0x0C62, 0x0C63},
+    {0x0C81, 0x0C81},   {0x0CBC, 0x0CBC},   {0x0CBF, 0x0CBF},   {0x0CC6, 0x0CC6},   {0x0CCC, 0x0CCD},
+    {0x0CE2, 0x0CE3},   {0x0D00, 0x0D01},   {0x0D3B, 0x0D3C},   {0x0D41, 0x0D44},   {0x0D4D, 0x0D4D},
+    {0x0D62, 0x0D63},   {0x0D81, 0x0D81},   {0x0DCA, 0x0DCA},   {0x0DD2, 0x0DD6},   {0x0E31, 0x0E31},
+    {0x0E34, 0x0E3A},   {0x0E47, 0x0E4E},   {0x0EB1, 0x0EB1},   {0x0EB4, 0x0EBC},   {0x0EC8, 0x0ECD},
+    {0x0F18, 0x0F19},   {0x0F35, 0x0F35},   {0x0F37, 0x0F37},   {0x0F39, 0x0F39},   {0x0F71, 0x0F7E},
+    {0x0F80, 0x0F84},   {0x0F86, 0x0F87},   {0x0F8D, 0x0FBC},   {0x0FC6, 0x0FC6},   {0x102D, 0x1030},
+    {0x1032, 0x1037},   {0x1039, 0x103A},   {0x103D, 0x103E},   {0x1058, 0x1059},   {0x105E, 0x1060},
+    {0x1071, 0x1074},   {0x1082, 0x1082},   {0x1085, 0x1086},   {0x108D, 0x108D},   {0x109D, 0x109D},
+    {0x1160, 0x11FF},   {0x135D, 0x135F},   {0x1712, 0x1714},   {0x1732, 0x1733},   {0x1752, 0x1753},
+    {0x1772, 0x1773},   {0x17B4, 0x17B5},   {0x17B7, 0x17BD},   {0x17C6, 0x17C6},   {0x17C9, 0x17D3},
+    {0x17DD, 0x17DD},   {0x180B, 0x180F},   {0x1885, 0x1886},   {0x18A9, 0x18A9},   {0x1920, 0x1922},
+    {0x1927, 0x1928},   {0x1932, 0x1932},   {0x1939, 0x193B},   {0x1A17, 0x1A18},   {0x1A1B, 0x1A1B},
+    {0x1A56, 0x1A56},   {0x1A58, 0x1A60},   {0x1A62, 0x1A62},   {0x1A65, 0x1A6C},   {0x1A73, 0x1A7F},
+    {0x1AB0, 0x1B03},   {0x1B34, 0x1B34},   {0x1B36, 0x1B3A},   {0x1B3C, 0x1B3C},   {0x1B42, 0x1B42},
+    {0x1B6B, 0x1B73},   {0x1B80, 0x1B81},   {0x1BA2, 0x1BA5},   {0x1BA8, 0x1BA9},   {0x1BAB, 0x1BAD},
+    {0x1BE6, 0x1BE6},   {0x1BE8, 0x1BE9},   {0x1BED, 0x1BED},   {0x1BEF, 0x1BF1},   {0x1C2C, 0x1C33},
+    {0x1C36, 0x1C37},   {0x1CD0, 0x1CD2},   {0x1CD4, 0x1CE0},   {0x1CE2, 0x1CE8},   {0x1CED, 0x1CED},
+    {0x1CF4, 0x1CF4},   {0x1CF8, 0x1CF9},   {0x1DC0, 0x1DFF},   {0x200B, 0x200F},   {0x202A, 0x202E},
+    {0x2060, 0x206F},   {0x20D0, 0x20F0},   {0x2CEF, 0x2CF1},   {0x2D7F, 0x2D7F},   {0x2DE0, 0x2DFF},
+    {0x302A, 0x302D},   {0x3099, 0x309A},   {0xA66F, 0xA672},   {0xA674, 0xA67D},   {0xA69E, 0xA69F},
+    {0xA6F0, 0xA6F1},   {0xA802, 0xA802},   {0xA806, 0xA806},   {0xA80B, 0xA80B},   {0xA825, 0xA826},
+    {0xA82C, 0xA82C},   {0xA8C4, 0xA8C5},   {0xA8E0, 0xA8F1},   {0xA8FF, 0xA8FF},   {0xA926, 0xA92D},
+    {0xA947, 0xA951},   {0xA980, 0xA982},   {0xA9B3, 0xA9B3},   {0xA9B6, 0xA9B9},   {0xA9BC, 0xA9BD},
+    {0xA9E5, 0xA9E5},   {0xAA29, 0xAA2E},   {0xAA31, 0xAA32},   {0xAA35, 0xAA36},   {0xAA43, 0xAA43},
+    {0xAA4C, 0xAA4C},   {0xAA7C, 0xAA7C},   {0xAAB0, 0xAAB0},   {0xAAB2, 0xAAB4},   {0xAAB7, 0xAAB8},
+    {0xAABE, 0xAABF},   {0xAAC1, 0xAAC1},   {0xAAEC, 0xAAED},   {0xAAF6, 0xAAF6},   {0xABE5, 0xABE5},
+    {0xABE8, 0xABE8},   {0xABED, 0xABED},   {0xD7B0, 0xD7FB},   {0xFB1E, 0xFB1E},   {0xFE00, 0xFE0F},
+    {0xFE20, 0xFE2F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x101FD, 0x101FD}, {0x102E0, 0x102E0},
+    {0x10376, 0x1037A}, {0x10A01, 0x10A0F}, {0x10A38, 0x10A3F}, {0x10AE5, 0x10AE6}, {0x10D24, 0x10D27},
+    {0x10EAB, 0x10EAC}, {0x10F46, 0x10F50}, {0x10F82, 0x10F85}, {0x11001, 0x11001}, {0x11038, 0x11046},
+    {0x11070, 0x11070}, {0x11073, 0x11074}, {0x1107F, 0x11081}, {0x110B3, 0x110B6}, {0x110B9, 0x110BA},
+    {0x110BD, 0x110BD}, {0x110C2, 0x110CD}, {0x11100, 0x11102}, {0x11127, 0x1112B}, {0x1112D, 0x11134},
+    {0x11173, 0x11173}, {0x11180, 0x11181}, {0x111B6, 0x111BE}, {0x111C9, 0x111CC}, {0x111CF, 0x111CF},
+    {0x1122F, 0x11231}, {0x11234, 0x11234}, {0x11236, 0x11237}, {0x1123E, 0x1123E}, {0x112DF, 0x112DF},
+    {0x112E3, 0x112EA}, {0x11300, 0x11301}, {0x1133B, 0x1133C}, {0x11340, 0x11340}, {0x11366, 0x11374},
+    {0x11438, 0x1143F}, {0x11442, 0x11444}, {0x11446, 0x11446}, {0x1145E, 0x1145E}, {0x114B3, 0x114B8},
+    {0x114BA, 0x114BA}, {0x114BF, 0x114C0}, {0x114C2, 0x114C3}, {0x115B2, 0x115B5}, {0x115BC, 0x115BD},
+    {0x115BF, 0x115C0}, {0x115DC, 0x115DD}, {0x11633, 0x1163A}, {0x1163D, 0x1163D}, {0x1163F, 0x11640},
+    {0x116AB, 0x116AB}, {0x116AD, 0x116AD}, {0x116B0, 0x116B5}, {0x116B7, 0x116B7}, {0x1171D, 0x1171F},
+    {0x11722, 0x11725}, {0x11727, 0x1172B}, {0x1182F, 0x11837}, {0x11839, 0x1183A}, {0x1193B, 0x1193C},
+    {0x1193E, 0x1193E}, {0x11943, 0x11943}, {0x119D4, 0x119DB}, {0x119E0, 0x119E0}, {0x11A01, 0x11A0A},
+    {0x11A33, 0x11A38}, {0x11A3B, 0x11A3E}, {0x11A47, 0x11A47}, {0x11A51, 0x11A56}, {0x11A59, 0x11A5B},
+    {0x11A8A, 0x11A96}, {0x11A98, 0x11A99}, {0x11C30, 0x11C3D}, {0x11C3F, 0x11C3F}, {0x11C92, 0x11CA7},
+    {0x11CAA, 0x11CB0}, {0x11CB2, 0x11CB3}, {0x11CB5, 0x11CB6}, {0x11D31, 0x11D45}, {0x11D47, 0x11D47},
+    {0x11D90, 0x11D91}, {0x11D95, 0x11D95}, {0x11D97, 0x11D97}, {0x11EF3, 0x11EF4}, {0x13430, 0x13438},
+    {0x16AF0, 0x16AF4}, {0x16B30, 0x16B36}, {0x16F4F, 0x16F4F}, {0x16F8F, 0x16F92}, {0x16FE4, 0x16FE4},
+    {0x1BC9D, 0x1BC9E}, {0x1BCA0, 0x1CF46}, {0x1D167, 0x1D169}, {0x1D173, 0x1D182}, {0x1D185, 0x1D18B},
+    {0x1D1AA, 0x1D1AD}, {0x1D242, 0x1D244}, {0x1DA00, 0x1DA36}, {0x1DA3B, 0x1DA6C}, {0x1DA75, 0x1DA75},
+    {0x1DA84, 0x1DA84}, {0x1DA9B, 0x1DAAF}, {0x1E000, 0x1E02A}, {0x1E130, 0x1E136}, {0x1E2AE, 0x1E2AE},
+    {0x1E2EC, 0x1E2EF}, {0x1E8D0, 0x1E8D6}, {0x1E944, 0x1E94A}, {0xE0001, 0xE01EF},
+};
+constexpr Range kDoubleWidth[] = {
+    {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x23E9, 0x23EC},   {0x23F0, 0x23F0},
+    {0x23F3, 0x23F3},   {0x25FD, 0x25FE},   {0x2614, 0x2615},   {0x2648, 0x2653},   {0x267F, 0x267F},
+    {0x2693, 0x2693},   {0x26A1, 0x26A1},   {0x26AA, 0x26AB},   {0x26BD, 0x26BE},   {0x26C4, 0x26C5},
+    {0x26CE, 0x26CE},   {0x26D4, 0x26D4},   {0x26EA, 0x26EA},   {0x26F2, 0x26F3},   {0x26F5, 0x26F5},
+    {0x26FA, 0x26FA},   {0x26FD, 0x26FD},   {0x2705, 0x2705},   {0x270A, 0x270B},   {0x2728, 0x2728},
+    {0x274C, 0x274C},   {0x274E, 0x274E},   {0x2753, 0x2755},   {0x2757, 0x2757},   {0x2795, 0x2797},
+    {0x27B0, 0x27B0},   {0x27BF, 0x27BF},   {0x2B1B, 0x2B1C},   {0x2B50, 0x2B50},   {0x2B55, 0x2B55},
+    {0x2E80, 0x3029},   {0x302E, 0x303E},   {0x3041, 0x3096},   {0x309B, 0x3247},   {0x3250, 0x4DBF},
+    {0x4E00, 0xA4C6},   {0xA960, 0xA97C},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE10, 0xFE19},
+    {0xFE30, 0xFE6B},   {0xFF01, 0xFF60},   {0xFFE0, 0xFFE6},   {0x16FE0, 0x16FE3}, {0x16FF0, 0x1B2FB},
+    {0x1F004, 0x1F004}, {0x1F0CF, 0x1F0CF}, {0x1F18E, 0x1F18E}, {0x1F191, 0x1F19A}, {0x1F200, 0x1F320},
+    {0x1F32D, 0x1F335}, {0x1F337, 0x1F37C}, {0x1F37E, 0x1F393}, {0x1F3A0, 0x1F3CA}, {0x1F3CF, 0x1F3D3},
+    {0x1F3E0, 0x1F3F0}, {0x1F3F4, 0x1F3F4}, {0x1F3F8, 0x1F43E}, {0x1F440, 0x1F440}, {0x1F442, 0x1F4FC},
+    {0x1F4FF, 0x1F53D}, {0x1F54B, 0x1F54E}, {0x1F550, 0x1F567}, {0x1F57A, 0x1F57A}, {0x1F595, 0x1F596},
+    {0x1F5A4, 0x1F5A4}, {0x1F5FB, 0x1F64F}, {0x1F680, 0x1F6C5}, {0x1F6CC, 0x1F6CC}, {0x1F6D0, 0x1F6D2},
+    {0x1F6D5, 0x1F6DF}, {0x1F6EB, 0x1F6EC}, {0x1F6F4, 0x1F6FC}, {0x1F7E0, 0x1F7F0}, {0x1F90C, 0x1F93A},
+    {0x1F93C, 0x1F945}, {0x1F947, 0x1F9FF}, {0x1FA70, 0x1FAF6}, {0x20000, 0x3FFFD},
+};
+
+template <std::size_t N>
+bool in_ranges(const Range (&ranges)[N], char32_t c) {
+  std::size_t low = 0, high = N;  // binary search: ranges ascend and do not overlap
+  while (low < high) {
+    std::size_t middle = low + (high - low) / 2;
+    if (c < ranges[middle].first) {
+      high = middle;
+    } else if (c > ranges[middle].last) {
+      low = middle + 1;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
 // How a typed byte is shown: a control character as ^X, any other byte as it is.
 struct Shown {
   char text[2];
@@ -34,7 +166,26 @@ Shown shown_form(unsigned char c) {
 
 bool is_key(int c, int key) { return key != kDisabled && c == key; }
 
+// The columns a typed character (one key's bytes) takes when shown: two for a control character
+// (^X; a tab is no such), a combining character's none; -1 for bytes the screen cannot show as
+// a character: on a UTF-8 terminal bytes that are no whole UTF-8 character, or a C1 control.
+int typed_columns(const unsigned char* text, std::size_t length, bool utf8) {
+  if (length == 1 && text[0] == '\t') return 1;  // its width is where it stops
+  if (length == 1 && is_control(text[0])) return 2;
+  if (!utf8 || text[0] < 0x80) return 1;
+  int tail = utf8_tail_length(text[0]);
+  if (tail == 0 || length != 1 + static_cast<std::size_t>(tail)) return -1;
+  char32_t c = code_point(text, length);
+  return c < 0xA0 ? -1 : columns_of(c);
+}
+
 }  // namespace
+
+int columns_of(char32_t c) {
+  if (c < 0x300) return 1;
+  if (in_ranges(kZeroWidth, c)) return 0;
+  return in_ranges(kDoubleWidth, c) ? 2 : 1;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Bytes of the terminal.
@@ -78,13 +229,16 @@ Editor::Key Editor::next_key(int timeout_ms) {
   return key;
 }
 
-// On a UTF-8 terminal, the continuation bytes of the character that key holds the first byte of;
-// a byte that cannot continue it is the next key.
+// On a UTF-8 terminal, the bytes of the character that key holds the lead byte of, each within
+// the pause; a byte that cannot continue it (see can_follow_lead) is the next key.
 void Editor::take_character_tail(Key& key) {
   if (!settings_.utf8) return;
-  for (int tail = utf8_tail_length(key.text[0]); tail > 0; --tail) {
-    int b = take_if(is_utf8_continuation);
-    if (b < 0) return;
+  const int lead = key.text[0];
+  for (int tail = utf8_tail_length(lead); tail > 0; --tail) {
+    int b = peek_byte(kSequencePauseMs);
+    bool continues = key.length == 1 ? can_follow_lead(lead, b) : is_utf8_continuation(b);
+    if (b < 0 || !continues) return;
+    lookahead_ = kEnd;
     key.text[key.length++] = static_cast<unsigned char>(b);
   }
 }
@@ -182,7 +336,6 @@ void Editor::show(const char* text, std::size_t length) {
   if (!settings_.echo) return;
   port_.echo(text, length);
   note_output(text, length);
-  awaited_ = 0;  // a control character ends a character cut short
 }
 
 void Editor::show_typed(unsigned char c) {
@@ -190,29 +343,18 @@ void Editor::show_typed(unsigned char c) {
   show(form.text, form.length);
 }
 
-// A typed character takes one column, whatever its bytes (a terminal shows a byte that is no
-// valid UTF-8 as a character of its own); a control character two, as ^X; a tab goes on to the
-// next tab stop.
-void Editor::show_character(const unsigned char* bytes, std::size_t length) {
-  if (length == 1 && is_control(bytes[0])) {
-    show_typed(bytes[0]);
-    return;
-  }
+// A typed character and the combining characters after it: the first takes the given columns
+// (a control character is shown as ^X, a tab goes on to the next tab stop), the others none.
+void Editor::show_character(const unsigned char* bytes, std::size_t length, int columns) {
   if (!settings_.echo) return;
-  port_.echo(reinterpret_cast<const char*>(bytes), length);
-  ++column_;
-  int awaited = settings_.utf8 ? utf8_tail_length(bytes[0]) - static_cast<int>(length - 1) : 0;
-  awaited_ = awaited > 0 ? awaited : 0;
-}
-
-// On a UTF-8 terminal a character cut short (its continuation bytes did not follow at once) is
-// still awaited by the terminal: a continuation byte typed next, with nothing shown between, is
-// part of it on the screen and so in the line. True when c is such a byte, now shown.
-bool Editor::continues_the_character(unsigned char c) {
-  if (!settings_.echo || awaited_ == 0 || !is_utf8_continuation(c)) return false;
-  port_.echo(reinterpret_cast<const char*>(&c), 1);
-  --awaited_;
-  return true;
+  std::size_t shown = 0;
+  if (is_control(bytes[0])) {
+    show_typed(bytes[0]);
+    shown = 1;
+  } else {
+    column_ += columns;
+  }
+  if (shown < length) port_.echo(reinterpret_cast<const char*>(bytes + shown), length - shown);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -238,8 +380,9 @@ class LineEdit {
   void erase_word();
   void send_signal(int c, SignalKey key);
   void show_again();
-  void show_typed(std::size_t offset, std::size_t length);
+  void show_typed(std::size_t offset, std::size_t length, int columns);
   void insert(const Key& key);
+  void refuse();
 
   Editor& editor_;
   const Settings& keys_;
@@ -249,10 +392,12 @@ class LineEdit {
   bool refusing_ = false;  // the last key was refused: a run of them rings the bell once
 
   // The line's characters as they were typed, each where it begins in the line and on the
-  // screen, so that an erase takes what was typed as one character, from where it was shown.
+  // screen and the columns it takes, so that an erase takes what was typed as one character
+  // (with the combining characters that followed it), from where it was shown.
   struct Typed {
     std::size_t offset;
     int column;
+    int columns;
     bool tab;
   };
   std::vector<Typed> typed_;
@@ -359,30 +504,44 @@ void LineEdit::show_again() {
   before.swap(typed_);
   for (std::size_t i = 0; i < before.size(); ++i) {
     std::size_t end = i + 1 < before.size() ? before[i + 1].offset : length_;
-    show_typed(before[i].offset, end - before[i].offset);
+    show_typed(before[i].offset, end - before[i].offset, before[i].columns);
   }
 }
 
-// The character at line_[offset] shown and noted where it stands: on a UTF-8 terminal a lone
-// continuation byte right behind a character cut short is part of it on the screen.
-void LineEdit::show_typed(std::size_t offset, std::size_t length) {
-  if (length == 1 && !typed_.empty() && editor_.continues_the_character(line_[offset])) return;
-  typed_.push_back({offset, editor_.column_, length == 1 && line_[offset] == '\t'});
-  editor_.show_character(line_ + offset, length);
+// The character at line_[offset] (and the combining characters after it) shown and noted where
+// it stands.
+void LineEdit::show_typed(std::size_t offset, std::size_t length, int columns) {
+  typed_.push_back({offset, editor_.column_, columns, length == 1 && line_[offset] == '\t'});
+  editor_.show_character(line_ + offset, length, columns);
 }
 
-// A character whole, while there is room for it and the line end; otherwise it is refused, and
-// the first of a run of refused characters rings the bell.
+// A character whole, while there is room for it and the line end, and when the screen shows it as
+// the line holds it. A combining character joins the character before it, on the screen and so in
+// the line: an erase takes both. Refused: a character that does not fit, bytes that are no
+// character (on a UTF-8 terminal: no whole UTF-8 character, or a C1 control), and a combining
+// character with nothing to join (at the start of the line, or after a tab).
 void LineEdit::insert(const Key& key) {
-  if (length_ + key.length >= capacity_) {
-    if (!refusing_) editor_.show("\a", 1);
-    refusing_ = true;
+  const int columns = typed_columns(key.text, key.length, keys_.utf8);
+  const bool combining = columns == 0;
+  if (length_ + key.length >= capacity_ || columns < 0 ||
+      (combining && (typed_.empty() || typed_.back().tab))) {
+    refuse();
     return;
   }
   refusing_ = false;
   std::size_t offset = length_;
   for (std::size_t i = 0; i < key.length; ++i) line_[length_++] = key.text[i];
-  show_typed(offset, key.length);
+  if (combining) {
+    editor_.show_character(key.text, key.length, 0);
+  } else {
+    show_typed(offset, key.length, columns);
+  }
+}
+
+// The first of a run of refused keys rings the bell.
+void LineEdit::refuse() {
+  if (!refusing_) editor_.show("\a", 1);
+  refusing_ = true;
 }
 
 std::size_t Editor::read_line(unsigned char* line, std::size_t capacity) {

@@ -18,9 +18,10 @@
 // The editor
 //   read_key() is the keystroke read: one key, unechoed, 0 to 255, or kEnd. No key is special.
 //   A character gives its code: on a UTF-8 terminal (settings.utf8) a multi-byte character gives
-//   its lead byte and is consumed whole; otherwise every byte is a character of its own. A key
-//   that sends an escape sequence (cursor, function and Alt keys) gives 0 and is consumed whole.
-//   The markers of a bracketed paste are no key: they are skipped.
+//   its lead byte and is consumed whole, its bytes within kSequencePauseMs of each other (a byte
+//   that cannot continue it, by RFC 3629, is the next key); otherwise every byte is a character
+//   of its own. A key that sends an escape sequence (cursor, function and Alt keys) gives 0 and
+//   is consumed whole. The markers of a bracketed paste are no key: they are skipped.
 //
 //   Keys, by the grammar of ECMA-48, each byte within kSequencePauseMs of the one before:
 //     Esc [ parameters (0x30-0x3F) intermediates (0x20-0x2F) final (0x40-0x7E)   CSI
@@ -39,7 +40,12 @@
 //   end of the input); or what was typed when the terminal ends. The line is echoed (a control
 //   character as ^X) when the settings say so, and edited by the erase key (and Delete and
 //   Backspace always: the last character as it was typed, a UTF-8 one whole on a UTF-8
-//   terminal, else one byte), the kill and the word-erase keys. A signal key is shown and goes to
+//   terminal, else one byte), the kill and the word-erase keys. An erase takes the columns the
+//   character took (columns_of(): two for a wide one) and a combining character with the
+//   character it joined, as a terminal draws them in one cell. On a UTF-8 terminal, bytes that
+//   are no whole UTF-8 character, a C1 control, and a combining character with nothing to join
+//   (at the start of the line, after a tab) are refused as characters that do not fit are: the
+//   screen would not show what the line holds. A signal key is shown and goes to
 //   signal_key(), the line dropped unless the settings keep it; editing goes on on the next row,
 //   where a kept line is shown again. The flow-control keys are no input when the settings take
 //   them. Esc alone is a character like any other control character (^[). A key's escape
@@ -135,14 +141,17 @@ class Editor {
   int column_after(int at, const char* text, std::size_t length) const;
   void show(const char* text, std::size_t length);
   void show_typed(unsigned char c);
-  void show_character(const unsigned char* bytes, std::size_t length);
-  bool continues_the_character(unsigned char c);
+  void show_character(const unsigned char* bytes, std::size_t length, int columns);
 
   Port& port_;
   Settings settings_;
   int lookahead_ = kEnd;  // a byte looked at and not used: the next read begins with it
   int column_ = 0;        // of the cursor, as far as the program's output and the echo tell
-  int awaited_ = 0;       // continuation bytes the character shown last still lacks
 };
+
+// The columns a character takes on a terminal: 0 for a combining or other zero-width character,
+// 2 for an East Asian wide or fullwidth one (ideographs, kana, hangul, most emoji), else 1; as a
+// UTF-8 locale's wcwidth() gives them, whatever the program's locale.
+int columns_of(char32_t c);
 
 }  // namespace line_editor

@@ -110,6 +110,15 @@ char process_state(pid_t pid) {
   return line[name_end + 2];
 }
 
+// The first child of a process, or -1.
+pid_t child_of(pid_t parent) {
+  std::string pid = std::to_string(parent);
+  std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
+  pid_t child = -1;
+  children >> child;
+  return child;
+}
+
 bool wait_until_stopped(pid_t pid, int timeout_ms = 5000) {
   for (int waited = 0; waited < timeout_ms; waited += 5) {
     if (process_state(pid) == 'T') return true;
@@ -556,6 +565,29 @@ const Editing kEditings[] = {
      "2.0\x13\x11"
      "6 1176 0.15 0.59\r",
      "2.06 1176 0.15 0.59"},
+    // Wide characters take two columns, a combining character goes with the one it joined: the
+    // erase takes what the screen shows.
+    {"EraseTakesBothColumnsOfAWideCharacter",
+     "2.\xe4\xb8\xad\x7f"
+     "06 1176 0.15 0.59\r",
+     "2.\xe4\xb8\xad" + repeated(kRubOut, 2) + "06 1176 0.15 0.59"},
+    {"WordEraseTakesWideCharacters",
+     "2.06 \xe4\xb8\xad\xf0\x9f\x98\x80\x17"
+     "1176 0.15 0.59\r",
+     "2.06 \xe4\xb8\xad\xf0\x9f\x98\x80" + repeated(kRubOut, 4) + "1176 0.15 0.59"},
+    {"ACombiningMarkIsErasedWithItsBase",
+     "2.06\xcc\x81\x7f"
+     "6 1176 0.15 0.59\r",
+     "2.06\xcc\x81" + kRubOut + "6 1176 0.15 0.59"},
+    // Bytes that are no UTF-8 character are refused, with one bell: they never reach the value.
+    {"InvalidUtf8IsRefused",
+     "2.0\xff\x80"
+     "6 1176 0.15 0.59\r",
+     "2.0\a6 1176 0.15 0.59"},
+    {"ALeadByteBeforeANonContinuationIsRefused",
+     "2.0\xc3"
+     "6 1176 0.15 0.59\r",
+     "2.0\a6 1176 0.15 0.59"},
     // As the terminal's own line editing: what was typed is handed on without a line end, and
     // the number goes on in the next line.
     {"EndOfInputKeyInTheLineHandsOnWhatWasTyped",
@@ -915,13 +947,7 @@ class TerminalShellJob : public testing::Test {
     EXPECT_TRUE(same_settings(shell_->settings(), shells_mode_));
   }
 
-  pid_t child_of_the_shell() const {
-    std::string pid = std::to_string(shell_->pid());
-    std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
-    pid_t child = -1;
-    children >> child;
-    return child;
-  }
+  pid_t child_of_the_shell() const { return child_of(shell_->pid()); }
 
   std::unique_ptr<PtySession> shell_;
   pid_t program_ = -1;
@@ -980,6 +1006,46 @@ TEST_F(TerminalShellJob, StartedInTheBackgroundItTakesTheSettingsInTheForeground
       << shell_->screen();
   shell_->send("x");
   ASSERT_TRUE(shell_->wait_for("$ ", 5000, shell_->screen().size())) << shell_->screen();
+  shell_->send("exit\r");
+  EXPECT_FALSE(shell_->wait_exit().timed_out);
+}
+
+// Started in the background of a shell that then exits, the program's group is orphaned: no
+// shell can bring it to the foreground again. It ends as at a hang-up, by SIGHUP, and leaves the
+// terminal to the shell that has it. (The shell that exits is not the session's leader, so that
+// the terminal stays the session's.)
+TEST_F(TerminalShellJob, OrphanedInTheBackgroundItEndsAsAtAHangUp) {
+  ReapsShellJobHelpers helpers;  // the orphan becomes this process's child
+  ASSERT_NO_FATAL_FAILURE(start_shell());
+  ASSERT_NO_FATAL_FAILURE(command("/bin/bash --norc --noprofile --noediting -i"));
+  pid_t inner_shell = child_of_the_shell();
+  ASSERT_GT(inner_shell, 0);
+  std::size_t from = shell_->screen().size();
+  shell_->send(std::string(SHELLWALL_BINARY) + " &\r");
+  // The program's prompt and the shell's, in either order.
+  ASSERT_TRUE(shell_->wait_for(kPrompt, 5000, from) && shell_->wait_for("$ ", 5000, from))
+      << shell_->screen();
+  program_ = child_of(inner_shell);
+  ASSERT_GT(program_, 0);
+  shells_mode_ = shell_->settings();
+  from = shell_->screen().size();
+  shell_->send("exit\r");
+  for (int waited = 0; process_state(inner_shell) != '?' && waited < 5000; waited += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(process_state(inner_shell), '?') << "the shell did not exit: " << shell_->screen();
+
+  int status = 0;
+  pid_t ended = 0;
+  for (int waited = 0; ended == 0 && waited < 5000; waited += 10) {
+    ended = waitpid(program_, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == 0) kill(program_, SIGKILL);
+  ASSERT_EQ(ended, program_) << "still waiting for a foreground it cannot get";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << "status " << status;
+  ASSERT_TRUE(shell_->wait_for("$ ", 5000, from)) << "no prompt of the first shell: " << shell_->screen();
+  EXPECT_TRUE(same_settings(shell_->settings(), shells_mode_));
   shell_->send("exit\r");
   EXPECT_FALSE(shell_->wait_exit().timed_out);
 }
@@ -1085,5 +1151,199 @@ INSTANTIATE_TEST_SUITE_P(Terminal, TerminalHangUp,
                                          HangUpCase{"AtValueLineUnderNohup", Waiting::kValueLine, true},
                                          HangUpCase{"AtFinalWaitUnderNohup", Waiting::kFinalWait, true}),
                          by_name);
+
+// ---------------------------------------------------------------------------------------------
+// A terminal that is not the program's controlling terminal (setsid, or another terminal on
+// standard input) has no job control: it is the program's, raw from the first read, until it
+// hangs up.
+
+// As setsid -w does: the program in a session of its own, the terminal on its standard input but
+// not its controlling terminal; this process waits for it and ends as it did.
+void run_in_a_session_of_its_own() {
+  pid_t program = fork();
+  if (program < 0) _exit(125);
+  if (program == 0) {
+    if (setsid() < 0) _exit(125);
+    return;
+  }
+  int status = 0;
+  while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    signal(WTERMSIG(status), SIG_DFL);
+    kill(getpid(), WTERMSIG(status));
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+}
+
+std::unique_ptr<PtySession> start_in_a_session_of_its_own() {
+  PtyLaunch launch;
+  launch.in_child = run_in_a_session_of_its_own;
+  return start(launch);
+}
+
+class TerminalWithoutJobControl : public testing::Test {
+ protected:
+  ReapsShellJobHelpers helpers_;  // the program outlives its waiter at a hang-up
+};
+
+TEST_F(TerminalWithoutJobControl, TheKeysAreAwaitedAndTheTerminalRestored) {
+  auto session = start_in_a_session_of_its_own();
+  ASSERT_NO_FATAL_FAILURE(reach_first_key(*session));
+  EXPECT_TRUE(session->stays_quiet(300)) << "the key was not awaited: " << session->screen();
+  session->send("1");
+  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
+  EXPECT_EQ(session->screen(), kPrompt + report_on_screen());
+  expect_final_wait_then_normal_end(*session);
+}
+
+TEST_F(TerminalWithoutJobControl, AValueLineIsEchoedAndEdited) {
+  auto session = start_in_a_session_of_its_own();
+  ASSERT_NO_FATAL_FAILURE(reach_first_value(*session));
+  session->send("9\x7f");
+  ASSERT_TRUE(session->wait_for(kEntry + "9" + kRubOut)) << session->screen();
+  type_standard_values_to_the_end(*session, "9" + kRubOut);
+}
+
+TEST_F(TerminalWithoutJobControl, AHangUpEndsTheProgram) {
+  auto session = start_in_a_session_of_its_own();
+  ASSERT_NO_FATAL_FAILURE(reach_first_value(*session));
+  pid_t program = child_of(session->pid());
+  ASSERT_GT(program, 0);
+  session->hang_up();
+  bool ended = false;
+  for (int waited = 0; !ended && waited < 3000; waited += 10) {
+    ended = waitpid(program, nullptr, WNOHANG) == program || process_state(program) == '?';
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(ended) << "still running after the hang-up";
+  if (!ended) kill(program, SIGKILL);
+}
+
+// ---------------------------------------------------------------------------------------------
+// In a real terminal emulator (tmux, UTF-8, 80 by 25): whatever the keys, the value the program
+// takes is the line the screen shows. A run through pipes of the text on the screen gives the
+// report that the terminal shows.
+
+// tmux with these arguments, on a server of this process's own; what it writes, or nothing when
+// it fails. The output goes through a file: the server that a command starts keeps it open.
+std::string tmux(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"tmux", "-u",       "-L", "shellwall-e2e-" + std::to_string(getpid()),
+                                  "-f",   "/dev/null"};
+  all.insert(all.end(), args.begin(), args.end());
+  char path[] = "/tmp/shellwall-tmux-XXXXXX";
+  int out = mkstemp(path);
+  if (out < 0) return "";
+  unlink(path);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(out, STDOUT_FILENO);
+    int quiet = open("/dev/null", O_RDWR);
+    dup2(quiet, STDIN_FILENO);
+    dup2(quiet, STDERR_FILENO);
+    std::vector<char*> argv;
+    argv.reserve(all.size() + 1);
+    for (std::string& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execvp("tmux", argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  std::string text;
+  char chunk[4096];
+  for (off_t at = 0;;) {
+    ssize_t got = pread(out, chunk, sizeof chunk, at);
+    if (got <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+    at += got;
+  }
+  close(out);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "";
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+    std::string line = text.substr(from, end - from);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    lines.push_back(line);
+  }
+  if (from < text.size()) lines.push_back(text.substr(from));
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+struct EmulatorTyping {
+  const char* name;
+  std::string typed;  // at the first value prompt, Enter included
+};
+
+const EmulatorTyping kEmulatorTypings[] = {
+    {"EraseOfAWideCharacter",
+     "2.\xe4\xb8\xad\x7f"
+     "06 1176 0.15 0.59\r"},
+    {"WordEraseOfWideCharacters",
+     "2.06 \xe4\xb8\xad\xf0\x9f\x98\x80\x17"
+     "500 0.3 0.59\r"},
+    {"EraseOfACombiningMark",
+     "2.06\xcc\x81\x7f"
+     "6 1176 0.15 0.59\r"},
+    {"KillOfWideAndCombiningCharacters",
+     "\xe4\xb8\xad"
+     "e\xcc\x81\x15"
+     "2.06 1176 0.15 0.59\r"},
+    {"AWideCharacterKept", "2.06\xe4\xb8\xad 1176\r"},
+    {"InvalidUtf8", "2.0\xff\x80 500 0.3 0.59\r"},
+    {"ALeadByteBeforeANonContinuation",
+     "2.0\xc3"
+     "6 1176 0.15 0.59\r"},
+};
+
+class TerminalEmulator : public testing::TestWithParam<EmulatorTyping> {
+ protected:
+  void SetUp() override {
+#ifdef SHELLWALL_EMULATOR
+    GTEST_SKIP() << "tmux would have to start the program through the emulator";
+#endif
+    if (tmux({"-V"}).empty()) GTEST_SKIP() << "tmux is not installed";
+  }
+  void TearDown() override { tmux({"kill-server"}); }
+};
+
+TEST_P(TerminalEmulator, TheValueIsTheLineTheScreenShows) {
+  tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "run", SHELLWALL_BINARY});
+  auto screen = [] { return lines_of(tmux({"capture-pane", "-p", "-t", "run"})); };
+  auto shows = [&screen](const std::string& text, std::size_t count = 1) {
+    for (int waited = 0; waited < 5000; waited += 20) {
+      std::size_t found = 0;
+      for (const std::string& line : screen()) found += line.find(text) != std::string::npos ? 1 : 0;
+      if (found >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  ASSERT_TRUE(shows(kPrompt));
+  tmux({"send-keys", "-t", "run", "y"});
+  ASSERT_TRUE(shows("E * 10^5 (mPa):"));
+  tmux({"send-keys", "-t", "run", "-l", GetParam().typed});
+  ASSERT_TRUE(shows("h2 = ", 4)) << testing::PrintToString(screen());
+  std::vector<std::string> shown = screen();
+
+  const std::string first_prompt = "E * 10^5 (mPa):";
+  ASSERT_GE(shown.size(), 3u);
+  ASSERT_EQ(shown[2].substr(0, first_prompt.size()), first_prompt);
+  const std::string line = shown[2].substr(first_prompt.size());
+  std::string out = e2e::run("y" + line + "\n").out;
+  std::size_t prompt_end = out.find(first_prompt);
+  ASSERT_NE(prompt_end, std::string::npos);
+  out.insert(prompt_end + first_prompt.size(), line + "\n");
+  EXPECT_EQ(shown, lines_of(out)) << "the line on the screen is \"" << line << "\"";
+  tmux({"send-keys", "-t", "run", "x"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalEmulator, testing::ValuesIn(kEmulatorTypings), by_name);
 
 }  // namespace

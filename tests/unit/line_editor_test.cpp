@@ -92,6 +92,15 @@ const KeyCase kKeyCases[] = {
     {"Utf8Characters", {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80x"}, {0xc3, 0xe2, 0xf0, 'x'}},
     {"Utf8LeadThenANonContinuation", {"\xc3z\xe2\x82y"}, {0xc3, 'z', 0xe2, 'y'}},
     {"Utf8InvalidLeadStandsAlone", {"\xc0\x80\xff"}, {0xc0, 0x80, 0xff}},
+    // The second byte's range leaves out overlong forms, surrogates and code points above U+10FFFF.
+    {"Utf8OverlongFormIsNoCharacter",
+     {"\xe0\x9f\xbf\xf0\x8f\xbf\xbf"},
+     {0xe0, 0x9f, 0xbf, 0xf0, 0x8f, 0xbf, 0xbf}},
+    {"Utf8SurrogateIsNoCharacter", {"\xed\xa0\x80x"}, {0xed, 0xa0, 0x80, 'x'}},
+    {"Utf8AboveTheLastCodePoint", {"\xf4\x90\x80\x80"}, {0xf4, 0x90, 0x80, 0x80}},
+    {"Utf8EdgesOfTheRanges",
+     {"\xe0\xa0\x80\xed\x9f\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"},
+     {0xe0, 0xed, 0xf0, 0xf4}},
     {"Utf8CharacterCutByAPause", {"\xc3", "\xa9"}, {0xc3, 0xa9}},
     // Latin-1: every byte is a key.
     {"Latin1EveryByteAKey", {"\xc3\xa9\xb0"}, {0xc3, 0xa9, 0xb0}, latin1},
@@ -163,11 +172,75 @@ const LineCase kLineCases[] = {
      "5\n",
      "5\n"},
     {"EraseTakesAUtf8CharacterWhole", {"2\xe2\x82\xac\x7f\r"}, "2\n", "2\xe2\x82\xac" + kRubOut + "\n"},
-    {"AStrayContinuationByteIsACharacterOfItsOwn", {"a\x80\x7f\r"}, "a\n", "a\x80" + kRubOut + "\n"},
-    {"AContinuationAfterACharacterCutShortIsPartOfIt",
-     {"\xe2\x1b[D\x82\xac\x7f\r"},
+    // Bytes that are no UTF-8 character are refused, one bell for a run of them, so that a later
+    // erase takes what the screen shows.
+    {"AStrayContinuationByteIsRefused", {"a\x80\x7f\r"}, "\n", "a\a" + kRubOut + "\n"},
+    {"BytesThatBeginNoCharacterAreRefused",
+     {"1\xff\xc0\xf5\xfe"
+      "2\r"},
+     "12\n",
+     "1\a2\n"},
+    {"ALeadByteBeforeANonContinuationIsRefused",
+     {"1\xc3"
+      "2\xe4\xb8 \r"},
+     "12 \n",
+     "1\a2\a \n"},
+    {"ACharacterCutShortAndItsTailAreRefused", {"1\xe2\x1b[D\x82\xac\x7f\r"}, "\n", "1\a" + kRubOut + "\n"},
+    {"ACharacterCutByAPauseIsRefused", {"1\xe4", "\xb8\xad", "\r"}, "1\n", "1\a\a\n"},
+    {"OverlongSurrogateAndTooLargeFormsAreRefused",
+     {"1\xe0\x80\x80\xed\xa0\x80\xf4\x90\x80\x80\xc1\xbf"
+      "2\r"},
+     "12\n",
+     "1\a2\n"},
+    {"AC1ControlIsRefused",
+     {"1\xc2\x9b"
+      "2\r"},
+     "12\n",
+     "1\a2\n"},
+    {"EchoOffRefusesWithoutABell",
+     {"1\xff"
+      "2\r"},
+     "12\n",
+     "",
+     [](Settings& s) { s.echo = false; }},
+    {"Latin1TakesEveryByte", {"\xff\x80\xc3\r"}, "\xff\x80\xc3\n", "\xff\x80\xc3\n", latin1},
+    // Wide characters take two columns, and an erase takes both; a combining character joins the
+    // character before it, and goes with it.
+    {"EraseTakesBothColumnsOfAWideCharacter",
+     {"2\xe4\xb8\xad\x7f\r"},
+     "2\n",
+     "2\xe4\xb8\xad" + rub_outs(2) + "\n"},
+    {"AnEmojiTakesTwoColumns", {"\xf0\x9f\x98\x80\x7f\r"}, "\n", "\xf0\x9f\x98\x80" + rub_outs(2) + "\n"},
+    {"FullwidthFormsTakeTwoColumns", {"\xef\xbc\x95\x7f\r"}, "\n", "\xef\xbc\x95" + rub_outs(2) + "\n"},
+    {"WordEraseTakesWideCharacters",
+     {"1 \xe4\xb8\xad\xe6\x96\x87\x17\r"},
+     "1 \n",
+     "1 \xe4\xb8\xad\xe6\x96\x87" + rub_outs(4) + "\n"},
+    {"ACombiningMarkIsErasedWithItsBase", {"5\xcc\x81\x7f\r"}, "\n", "5\xcc\x81" + kRubOut + "\n"},
+    {"MarksOnAWideCharacter",
+     {"1\xe4\xb8\xad\xcc\x81\xe2\x83\x9d\x7f\r"},
+     "1\n",
+     "1\xe4\xb8\xad\xcc\x81\xe2\x83\x9d" + rub_outs(2) + "\n"},
+    {"AZeroWidthJoinerJoinsTheCharacterBefore",
+     {"\xf0\x9f\x91\xa8\xe2\x80\x8d\x7f\r"},
      "\n",
-     "\xe2\x82\xac" + kRubOut + "\n"},
+     "\xf0\x9f\x91\xa8\xe2\x80\x8d" + rub_outs(2) + "\n"},
+    {"KillTakesEveryColumn",
+     {"a\xe4\xb8\xad\xcc\x81\x15\r"},
+     "\n",
+     "a\xe4\xb8\xad\xcc\x81" + rub_outs(3) + "\n"},
+    {"AMarkAtTheStartOfTheLineIsRefused",
+     {"\xcc\x81"
+      "5\r"},
+     "5\n",
+     "\a5\n"},
+    {"AMarkAfterATabIsRefused", {"\t\xcc\x81\r"}, "\t\n", "\t\a\n"},
+    {"AMarkOnAControlCharacterGoesWithIt", {"\x01\xcc\x81\x7f\r"}, "\n", "^A\xcc\x81" + rub_outs(2) + "\n"},
+    // The prompt ends in column 15: the wide character takes 15 and 16, the tab goes on to 24.
+    {"ATabStopsAfterTheWideCharactersColumns",
+     {"\xe4\xb8\xad\t\x7f\r"},
+     "\xe4\xb8\xad\n",
+     "\xe4\xb8\xad\t" + std::string(7, '\b') + "\n"},
     {"Latin1EraseTakesOneByte", {"3.5\xb0\x7f\r"}, "3.5\n", "3.5\xb0" + kRubOut + "\n", latin1},
     {"Latin1ContinuationBytesAreColumns",
      {"\xc3\xa9\x7f\x7f\r"},
@@ -271,6 +344,19 @@ TEST(LineEditorSignalKeys, DropTheLineAndTheUnreadInputThenEditingGoesOn) {
             (std::vector<SignalKey>{SignalKey::interrupt, SignalKey::quit, SignalKey::suspend}));
 }
 
+TEST(LineEditorSignalKeys, AKeptLineIsShownAgainAsWideAsBefore) {
+  Edited edited = edit_line({"\xe4\xb8\xad"
+                             "e\xcc\x81\x03\x7f\x7f"
+                             "1\r"},
+                            [](Settings& s) { s.keep_input_on_signal = true; });
+  EXPECT_EQ(edited.line, "1\n");
+  EXPECT_EQ(edited.shown,
+            "\xe4\xb8\xad"
+            "e\xcc\x81^C\n\xe4\xb8\xad"
+            "e\xcc\x81" +
+                kRubOut + rub_outs(2) + "1\n");
+}
+
 TEST(LineEditorSignalKeys, KeepTheLineWhenTheSettingsSaySo) {
   Edited edited = edit_line({"9.9\x03"
                              "1\r"},
@@ -278,6 +364,36 @@ TEST(LineEditorSignalKeys, KeepTheLineWhenTheSettingsSaySo) {
   EXPECT_EQ(edited.line, "9.91\n");
   EXPECT_EQ(edited.shown, "9.9^C\n9.91\n");
   EXPECT_EQ(edited.signals, std::vector<SignalKey>{SignalKey::interrupt});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The columns of a character, by each rule of the width table and at the edges of its ranges.
+
+struct WidthCase {
+  char32_t c;
+  int columns;
+};
+
+TEST(LineEditorColumns, OfEachKindOfCharacter) {
+  const WidthCase cases[] = {
+      {U'A', 1},    {0x00E9, 1},  {0x00AD, 1},   {0x02FF, 1},   // below the combining marks
+      {0x0300, 0},  {0x036F, 0},  {0x0370, 1},   {0x0483, 0},   // combining (Mn, Me)
+      {0x0600, 0},  {0x200B, 0},  {0x200D, 0},   {0xFEFF, 0},   // format characters (Cf)
+      {0xFE00, 0},  {0xFE0F, 0},  {0xE0100, 0},  {0xE01EF, 0},  // variation selectors
+      {0x1100, 2},  {0x115F, 2},  {0x1160, 0},   {0x11FF, 0},   // jamo: leading wide, others none
+      {0x2E80, 2},  {0x3000, 2},  {0x303E, 2},   {0x303F, 1},   // CJK punctuation
+      {0x3041, 2},  {0x4E00, 2},  {0x9FFF, 2},   {0xA4C6, 2},   // kana, ideographs, Yi
+      {0xAC00, 2},  {0xD7A3, 2},  {0xD7B0, 0},   {0xD7FB, 0},   // hangul
+      {0xF900, 2},  {0xFF01, 2},  {0xFF60, 2},   {0xFF61, 1},   // compatibility, fullwidth forms
+      {0xFFE0, 2},  {0xFFE6, 2},  {0xFFE8, 1},   {0x231A, 2},   // fullwidth signs, watch
+      {0x1F300, 2}, {0x1F600, 2}, {0x1F64F, 2},  {0x1F321, 1},  // emoji, and a text-style one
+      {0x1F1E6, 1}, {0x1F90C, 2}, {0x1FAF6, 2},  {0x2764, 1},   // regional indicator, heart
+      {0x20000, 2}, {0x2FFFD, 2}, {0x30000, 2},  {0x3FFFD, 2},  // the ideographs' planes
+      {0xE000, 1},  {0xF0000, 1}, {0x10FFFF, 1}, {0x40000, 1},  // private use, beyond
+  };
+  for (const WidthCase& c : cases) {
+    EXPECT_EQ(line_editor::columns_of(c.c), c.columns) << std::hex << "U+" << static_cast<unsigned>(c.c);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
