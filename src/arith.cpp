@@ -35,8 +35,10 @@ void spring_traps(Exceptions raised) {
   if ((raised & x87::kOverflow) != 0) fault(Fault::overflow);
 }
 
-// One operation of the calculation: its operands examined, then the traps it springs.
-ext trapped(ext (*operation)(ext, ext, Exceptions&), ext a, ext b) {
+// One operation of the calculation: its operands examined, then the traps it springs. The
+// operation is a template argument, so that it is called directly.
+template <ext (*operation)(ext, ext, Exceptions&)>
+ext trapped(ext a, ext b) {
   check_operands(a, b);
   Exceptions raised = 0;
   ext result = operation(a, b, raised);
@@ -48,6 +50,16 @@ ext trapped(ext (*operation)(ext, ext, Exceptions&), ext a, ext b) {
 bool flushed_by_software(ext value, ext smallest_normal) {
   return current == Arithmetic::software && !x87::is_zero(value) &&
          x87::less(x87::magnitude(value), smallest_normal);
+}
+
+// A store of the calculation to float or double, to nearest even, with its traps.
+template <class Binary, Binary (*narrowed)(ext, x87::Rounding, Exceptions&)>
+Binary stored(ext value, ext smallest_normal) {
+  if (flushed_by_software(value, smallest_normal)) return x87::is_negative(value) ? -Binary{0} : Binary{0};
+  Exceptions raised = 0;
+  Binary result = narrowed(value, x87::Rounding::nearest, raised);
+  spring_traps(raised);
+  return result;
 }
 
 }  // namespace
@@ -65,11 +77,8 @@ Arithmetic selected() { return current; }
 const char* fault_text(Fault code) {
   switch (code) {
     case Fault::domain: return "Domain";
-    case Fault::denormal: return "Denormal";
     case Fault::zero_divide: return "Divide by 0";
     case Fault::overflow: return "Overflow";
-    case Fault::underflow: return "Underflow";
-    case Fault::precision: return "Partial loss of precision";
     case Fault::stack_fault: return "Stack fault";
   }
   return "";
@@ -86,37 +95,22 @@ void fault(Fault code) {
   console::abnormal_end();
 }
 
-ext load(float value) { return x87::from_float(value); }
-ext load(double value) { return x87::from_double(value); }
 ext load(std::uint64_t value) { return x87::from_uint64(value); }
 
-ext add(ext a, ext b) { return trapped(x87::add, a, b); }
-ext sub(ext a, ext b) { return trapped(x87::sub, a, b); }
-ext mul(ext a, ext b) { return trapped(x87::mul, a, b); }
+ext add(ext a, ext b) { return trapped<x87::add>(a, b); }
+ext sub(ext a, ext b) { return trapped<x87::sub>(a, b); }
+ext mul(ext a, ext b) { return trapped<x87::mul>(a, b); }
 
 ext div(ext a, ext b) {
   // The software arithmetic looks at the divisor first: 0 / 0 is a division by zero there.
   if (current == Arithmetic::software && x87::is_zero(b) && x87::is_finite(a)) fault(Fault::zero_divide);
-  return trapped(x87::div, a, b);
+  return trapped<x87::div>(a, b);
 }
 
 ext negate(ext value) { return x87::negate(value); }
 
-float store_float(ext value) {
-  if (flushed_by_software(value, kFloatMin)) return x87::is_negative(value) ? -0.0f : 0.0f;
-  Exceptions raised = 0;
-  float stored = x87::to_float(value, x87::Rounding::nearest, raised);
-  spring_traps(raised);
-  return stored;
-}
-
-double store_double(ext value) {
-  if (flushed_by_software(value, kDoubleMin)) return x87::is_negative(value) ? -0.0 : 0.0;
-  Exceptions raised = 0;
-  double stored = x87::to_double(value, x87::Rounding::nearest, raised);
-  spring_traps(raised);
-  return stored;
-}
+float store_float(ext value) { return stored<float, x87::to_float>(value, kFloatMin); }
+double store_double(ext value) { return stored<double, x87::to_double>(value, kDoubleMin); }
 
 double widen(float value) {
   if (!std::isnan(value)) return value;  // exact
