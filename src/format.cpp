@@ -1,6 +1,7 @@
 #include "format.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -151,11 +152,79 @@ std::size_t render_magnitude(double magnitude, char* text) {
   return render_millionths(x, text);
 }
 
+// The short way, for a magnitude whose millionths are below 10^18: there they fit 64 bits and
+// the 18-digit rule has nothing to round. m 2^e with e < 0 (every magnitude below 2^52 has one):
+// m 10^6 < 2^73 is exact in 128 bits, and from e = -74 down it is below half of 2^-e, so that
+// the magnitude rounds to 0 millionths. Sets the rounded millionths and says whether it could.
+bool rounded_millionths(double magnitude, std::uint64_t& millionths) {
+  constexpr std::uint64_t kLimit = 1000000000000000000u;  // 10^18
+  auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  auto biased = static_cast<int>(bits >> 52);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased != 0) m |= std::uint64_t{1} << 52;
+  int shift = 1075 - (biased != 0 ? biased : 1);  // -e
+  if (shift <= 0) return false;
+  if (shift >= 74) {
+    millionths = 0;
+    return true;
+  }
+  wide::UInt128 scaled = wide::UInt128::product(m, 1000000u);
+  wide::UInt128 whole = scaled >> shift;
+  if (whole.high() != 0 || whole.low() >= kLimit) return false;
+  wide::UInt128 rest = scaled - (whole << shift);
+  wide::UInt128 half = wide::UInt128(1) << (shift - 1);
+  millionths = whole.low() + ((rest > half || (rest == half && (whole.low() & 1) != 0)) ? 1 : 0);
+  return true;
+}
+
+// Two decimal digits at a time, from the last one up.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// "i.dddddd" of the rounded millionths, written from the last digit back.
+template <class Unsigned>
+std::size_t render_short(Unsigned millionths, char* text) {
+  char digits[kSignificantMax + 2];
+  char* first = digits + sizeof digits;
+  auto put_pair = [&] {
+    first -= 2;
+    std::memcpy(first, kDigitPairs + 2 * (millionths % 100), 2);
+    millionths /= 100;
+  };
+  for (int i = 0; i < kDecimals / 2; ++i) put_pair();
+  *--first = '.';
+  while (millionths >= 100) put_pair();
+  if (millionths >= 10) {
+    put_pair();
+  } else {
+    *--first = static_cast<char>('0' + millionths);
+  }
+  auto length = static_cast<std::size_t>(digits + sizeof digits - first);
+  std::memcpy(text, first, length);
+  return length;
+}
+
+// In 32 bits where the millionths fit (every value of the report), so that a 32-bit processor
+// divides with its own instruction.
+std::size_t render_short(std::uint64_t millionths, char* text) {
+  if ((millionths >> 32) == 0) return render_short(static_cast<std::uint32_t>(millionths), text);
+  return render_short<std::uint64_t>(millionths, text);
+}
+
 }  // namespace
 
 std::size_t format_fixed6(double value, char* out) {
   if (std::isnan(value)) return put_word(out, std::signbit(value) ? "-NAN" : "+NAN");
   if (std::isinf(value)) return put_word(out, value < 0 ? "-INF" : "+INF");
+
+  std::uint64_t millionths = 0;
+  if (rounded_millionths(std::fabs(value), millionths)) {
+    std::size_t n = 0;
+    if (std::signbit(value) && millionths != 0) out[n++] = '-';  // a rounded zero carries no sign
+    return n + render_short(millionths, out + n);
+  }
 
   char text[kFixedMax];
   std::size_t length = render_magnitude(std::fabs(value), text);
