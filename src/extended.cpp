@@ -34,15 +34,11 @@ Kind kind_of(Extended value) {
   return value.significand == kIntegerBit ? Kind::infinite : Kind::nan;
 }
 
-// A normal number: the integer bit set, the exponent inside the range. The operations take a short
-// way when both operands are normal; the other operands go the general way, by their kind.
+// A normal number: the integer bit set, the exponent inside the range. With both operands normal
+// an operation goes straight to its exact result; other operands are looked at by their kind.
 constexpr bool is_normal(Extended value) {
   return (value.significand & kIntegerBit) != 0 &&
          static_cast<unsigned>(biased_exponent(value) - 1) < static_cast<unsigned>(kSpecialExponent - 1);
-}
-
-Unpacked unpack_normal(Extended value) {
-  return {is_negative(value), biased_exponent(value) - kBias, u128(value.significand, 0)};
 }
 
 // A nonzero integer magnitude times a power of two, normalised.
@@ -52,7 +48,8 @@ Unpacked from_integer(bool negative, std::uint64_t integer, int exponent2) {
 }
 
 Unpacked unpack(Extended value) {
-  if (biased_exponent(value) != 0) return unpack_normal(value);
+  int exponent = biased_exponent(value);
+  if (exponent != 0) return {is_negative(value), exponent - kBias, u128(value.significand, 0)};
   // Denormals (and pseudo-denormals) carry the exponent of the smallest normal.
   return from_integer(is_negative(value), value.significand, 1 - kBias - 63);
 }
@@ -114,16 +111,12 @@ Extended pack(bool negative, const Rounded& rounded) {
   return {rounded.integer, static_cast<std::uint16_t>(sign | static_cast<unsigned>(exponent))};
 }
 
-// Beyond the extended format's normal range: denormalised, or an infinity.
-[[gnu::noinline]] Extended round_extended_rare(const Unpacked& x, Exceptions& raised) {
-  return pack(x.negative, round_to(kExtendedFormat, x, Rounding::nearest, raised));
-}
-
 // An operation's exact result (its significand's bits below the 128 or'ed into the lowest one)
 // rounded to the extended format, the way round_to() does; the short way for the normal range.
-inline Extended round_extended(const Unpacked& x, Exceptions& raised) {
+Extended round_extended(const Unpacked& x, Exceptions& raised) {
   int biased = x.exponent + kBias;
-  if (biased < 1 || biased >= kSpecialExponent) return round_extended_rare(x, raised);
+  if (biased < 1 || biased >= kSpecialExponent)
+    return pack(x.negative, round_to(kExtendedFormat, x, Rounding::nearest, raised));
   // A normal result: the top 64 bits, rounded by the lower 64.
   std::uint64_t integer = x.significand.high();
   std::uint64_t rest = x.significand.low();
@@ -206,23 +199,20 @@ Extended normalised(Extended value) {
 }
 
 Extended add_signed(Extended a, Extended b, bool subtract, Exceptions& raised) {
-  if (is_normal(a) && is_normal(b)) {
-    Unpacked y = unpack_normal(b);
-    y.negative = y.negative != subtract;
-    return add_finite(unpack_normal(a), y, raised);
+  if (!is_normal(a) || !is_normal(b)) {
+    Kind kind_a = kind_of(a);
+    Kind kind_b = kind_of(b);
+    if (kind_a == Kind::unsupported || kind_b == Kind::unsupported) return invalid(raised);
+    if (kind_a == Kind::nan || kind_b == Kind::nan) return propagated(a, b, raised);
+    Extended addend = subtract ? negate(b) : b;
+    if (kind_a == Kind::infinite)
+      return kind_b == Kind::infinite && is_negative(a) != is_negative(addend) ? invalid(raised) : a;
+    if (kind_b == Kind::infinite) return addend;
+    if (kind_a == Kind::zero)
+      return kind_b == Kind::zero ? zero(is_negative(a) && is_negative(addend)) : normalised(addend);
+    if (kind_b == Kind::zero) return normalised(a);
   }
-  Kind kind_a = kind_of(a);
-  Kind kind_b = kind_of(b);
-  if (kind_a == Kind::unsupported || kind_b == Kind::unsupported) return invalid(raised);
-  if (kind_a == Kind::nan || kind_b == Kind::nan) return propagated(a, b, raised);
-  if (subtract) b = negate(b);
-  if (kind_a == Kind::infinite)
-    return kind_b == Kind::infinite && is_negative(a) != is_negative(b) ? invalid(raised) : a;
-  if (kind_b == Kind::infinite) return b;
-  if (kind_a == Kind::zero)
-    return kind_b == Kind::zero ? zero(is_negative(a) && is_negative(b)) : normalised(b);
-  if (kind_b == Kind::zero) return normalised(a);
-  return add_finite(unpack(a), unpack(b), raised);
+  return add_finite(unpack(a), unpack(subtract ? negate(b) : b), raised);
 }
 
 // The integer square root of m, for m from 2^126 to 2^128: from 2^63 up, below 2^64.
@@ -239,40 +229,39 @@ std::uint64_t integer_sqrt(u128 m) {
 }
 
 // The bits of a value of a binary interchange format.
-template <const Format& format>
-std::uint64_t interchange_bits(bool negative, std::uint64_t exponent, std::uint64_t fraction) {
-  constexpr int fraction_bits = format.precision - 1;
+std::uint64_t interchange_bits(const Format& format, bool negative, std::uint64_t exponent,
+                               std::uint64_t fraction) {
+  int fraction_bits = format.precision - 1;
   return static_cast<std::uint64_t>(negative) << (fraction_bits + format.exponent_bits) |
          exponent << fraction_bits | fraction;
 }
 
 // The general way of narrowed(): any value, any rounded result.
-template <const Format& format>
-std::uint64_t narrowed_general(Extended value, Rounding rounding, Exceptions& raised) {
-  constexpr std::uint64_t all_exponent = (std::uint64_t{1} << format.exponent_bits) - 1;
-  constexpr int fraction_bits = format.precision - 1;
-  constexpr std::uint64_t fraction_mask = (std::uint64_t{1} << fraction_bits) - 1;
-  constexpr std::uint64_t quiet = std::uint64_t{1} << (fraction_bits - 1);
+std::uint64_t narrowed_general(const Format& format, Extended value, Rounding rounding, Exceptions& raised) {
+  std::uint64_t all_exponent = (std::uint64_t{1} << format.exponent_bits) - 1;
+  int fraction_bits = format.precision - 1;
+  std::uint64_t fraction_mask = (std::uint64_t{1} << fraction_bits) - 1;
+  std::uint64_t quiet = std::uint64_t{1} << (fraction_bits - 1);
   bool negative = is_negative(value);
   switch (kind_of(value)) {
-    case Kind::zero: return interchange_bits<format>(negative, 0, 0);
-    case Kind::infinite: return interchange_bits<format>(negative, all_exponent, 0);
+    case Kind::zero: return interchange_bits(format, negative, 0, 0);
+    case Kind::infinite: return interchange_bits(format, negative, all_exponent, 0);
     case Kind::nan: {
       if ((value.significand & kQuietBit) == 0) raised |= kInvalid;  // a signalling NaN
       std::uint64_t payload = (value.significand >> (63 - fraction_bits)) & fraction_mask;
-      return interchange_bits<format>(negative, all_exponent, payload | quiet);
+      return interchange_bits(format, negative, all_exponent, payload | quiet);
     }
     case Kind::unsupported:  // the default NaN
       raised |= kInvalid;
-      return interchange_bits<format>(true, all_exponent, quiet);
+      return interchange_bits(format, true, all_exponent, quiet);
     case Kind::finite: break;
   }
   Rounded rounded = round_to(format, unpack(value), rounding, raised);
-  if (rounded.infinite) return interchange_bits<format>(negative, all_exponent, 0);
+  if (rounded.infinite) return interchange_bits(format, negative, all_exponent, 0);
   bool normal = (rounded.integer >> fraction_bits) != 0;
   std::uint64_t exponent =
       normal ? static_cast<std::uint64_t>(rounded.unit + fraction_bits + format.bias()) : 0;
-  return interchange_bits<format>(negative, exponent, rounded.integer & fraction_mask);
+  return interchange_bits(format, negative, exponent, rounded.integer & fraction_mask);
 }
 
 // value rounded to a binary interchange format, as its bits. The short way: a normal value whose
@@ -293,9 +282,9 @@ std::uint64_t narrowed(Extended value, Rounding rounding, Exceptions& raised) {
     // The integer bit adds one to the field: hence the exponent's own field less one.
     std::uint64_t magnitude =
         (static_cast<std::uint64_t>(exponent + format.bias() - 1) << fraction_bits) + integer;
-    if (magnitude < infinite_field) return interchange_bits<format>(is_negative(value), 0, magnitude);
+    if (magnitude < infinite_field) return interchange_bits(format, is_negative(value), 0, magnitude);
   }
-  return narrowed_general<format>(value, rounding, raised);  // overflow comes this way
+  return narrowed_general(format, value, rounding, raised);  // overflow comes this way
 }
 
 // The ordering key of a magnitude (finite or infinite, canonical encodings).
@@ -390,34 +379,36 @@ Extended add(Extended a, Extended b, Exceptions& raised) { return add_signed(a, 
 Extended sub(Extended a, Extended b, Exceptions& raised) { return add_signed(a, b, true, raised); }
 
 Extended mul(Extended a, Extended b, Exceptions& raised) {
-  if (is_normal(a) && is_normal(b)) return multiplied(unpack_normal(a), unpack_normal(b), raised);
-  Kind kind_a = kind_of(a);
-  Kind kind_b = kind_of(b);
-  if (kind_a == Kind::unsupported || kind_b == Kind::unsupported) return invalid(raised);
-  if (kind_a == Kind::nan || kind_b == Kind::nan) return propagated(a, b, raised);
-  bool negative = is_negative(a) != is_negative(b);
-  if (kind_a == Kind::infinite || kind_b == Kind::infinite) {
-    return kind_a == Kind::zero || kind_b == Kind::zero ? invalid(raised) : infinity(negative);
+  if (!is_normal(a) || !is_normal(b)) {
+    Kind kind_a = kind_of(a);
+    Kind kind_b = kind_of(b);
+    if (kind_a == Kind::unsupported || kind_b == Kind::unsupported) return invalid(raised);
+    if (kind_a == Kind::nan || kind_b == Kind::nan) return propagated(a, b, raised);
+    bool negative = is_negative(a) != is_negative(b);
+    if (kind_a == Kind::infinite || kind_b == Kind::infinite) {
+      return kind_a == Kind::zero || kind_b == Kind::zero ? invalid(raised) : infinity(negative);
+    }
+    if (kind_a == Kind::zero || kind_b == Kind::zero) return zero(negative);
   }
-  if (kind_a == Kind::zero || kind_b == Kind::zero) return zero(negative);
   return multiplied(unpack(a), unpack(b), raised);
 }
 
 Extended div(Extended a, Extended b, Exceptions& raised) {
-  if (is_normal(a) && is_normal(b)) return divided(unpack_normal(a), unpack_normal(b), raised);
-  Kind kind_a = kind_of(a);
-  Kind kind_b = kind_of(b);
-  if (kind_a == Kind::unsupported || kind_b == Kind::unsupported) return invalid(raised);
-  if (kind_a == Kind::nan || kind_b == Kind::nan) return propagated(a, b, raised);
-  bool negative = is_negative(a) != is_negative(b);
-  if (kind_a == Kind::infinite) return kind_b == Kind::infinite ? invalid(raised) : infinity(negative);
-  if (kind_b == Kind::infinite) return zero(negative);
-  if (kind_b == Kind::zero) {
-    if (kind_a == Kind::zero) return invalid(raised);
-    raised |= kZeroDivide;
-    return infinity(negative);
+  if (!is_normal(a) || !is_normal(b)) {
+    Kind kind_a = kind_of(a);
+    Kind kind_b = kind_of(b);
+    if (kind_a == Kind::unsupported || kind_b == Kind::unsupported) return invalid(raised);
+    if (kind_a == Kind::nan || kind_b == Kind::nan) return propagated(a, b, raised);
+    bool negative = is_negative(a) != is_negative(b);
+    if (kind_a == Kind::infinite) return kind_b == Kind::infinite ? invalid(raised) : infinity(negative);
+    if (kind_b == Kind::infinite) return zero(negative);
+    if (kind_b == Kind::zero) {
+      if (kind_a == Kind::zero) return invalid(raised);
+      raised |= kZeroDivide;
+      return infinity(negative);
+    }
+    if (kind_a == Kind::zero) return zero(negative);
   }
-  if (kind_a == Kind::zero) return zero(negative);
   return divided(unpack(a), unpack(b), raised);
 }
 

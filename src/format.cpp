@@ -81,26 +81,35 @@ int decimal_digits(wide::UInt128 value, int shift, char* digits) {
   return n;
 }
 
+// floor(magnitude * 10^6) as whole * 2^shift, exactly, and where the rest below it stands.
+struct Scaled {
+  wide::UInt128 whole;
+  int shift;  // from 0 up; not 0 for magnitudes from 2^53 up only, which are integers
+  Rest rest;
+};
+
 // The magnitude is m * 2^e exactly with m < 2^53, so m * 10^6 < 2^73 is exact in 128 bits; a
-// negative e leaves a rest below the integer part, a positive one shifts it left.
-Millionths millionths_of(double magnitude) {
-  Millionths result;  // the digits are written below
-  result.rest = Rest::none;
-  int exponent = 0;
-  auto m = static_cast<std::uint64_t>(std::ldexp(std::frexp(magnitude, &exponent), 53));
-  int e = exponent - 53;
+// negative e leaves a rest below the integer part, a positive one is a shift left.
+Scaled scaled_millionths(double magnitude) {
+  auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  auto biased = static_cast<int>(bits >> 52);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased != 0) m |= std::uint64_t{1} << 52;
+  int e = (biased != 0 ? biased : 1) - 1075;
   wide::UInt128 scaled = wide::UInt128::product(m, 1000000u);
-  if (e < 0) {
-    int shift = -e;
-    wide::UInt128 whole = shift < 128 ? scaled >> shift : 0;
-    result.rest = rest_against_half(scaled - (shift < 128 ? whole << shift : 0), shift);
-    scaled = whole;
-    e = 0;
-  }
-  if (e == 0 && scaled.high() == 0) {
-    result.count = decimal_digits(scaled.low(), result.digits);
+  if (e >= 0) return {scaled, e, Rest::none};
+  int shift = -e;
+  wide::UInt128 whole = shift < 128 ? scaled >> shift : 0;
+  return {whole, 0, rest_against_half(scaled - (shift < 128 ? whole << shift : 0), shift)};
+}
+
+Millionths millionths_of(const Scaled& x) {
+  Millionths result;  // the digits are written below
+  result.rest = x.rest;
+  if (x.shift == 0 && x.whole.high() == 0) {
+    result.count = decimal_digits(x.whole.low(), result.digits);
   } else {
-    result.count = decimal_digits(scaled, e, result.digits);
+    result.count = decimal_digits(x.whole, x.shift, result.digits);
   }
   return result;
 }
@@ -145,48 +154,15 @@ std::size_t render_millionths(const Millionths& x, char* text) {
   return n;
 }
 
-// The digits of a finite magnitude, without a sign.
-std::size_t render_magnitude(double magnitude, char* text) {
-  Millionths x = millionths_of(magnitude);
-  round_millionths(x);
-  return render_millionths(x, text);
-}
-
-// The short way, for a magnitude whose millionths are below 10^18: there they fit 64 bits and
-// the 18-digit rule has nothing to round. m 2^e with e < 0 (every magnitude below 2^52 has one):
-// m 10^6 < 2^73 is exact in 128 bits, and from e = -74 down it is below half of 2^-e, so that
-// the magnitude rounds to 0 millionths. Sets the rounded millionths and says whether it could.
-bool rounded_millionths(double magnitude, std::uint64_t& millionths) {
-  constexpr std::uint64_t kLimit = 1000000000000000000u;  // 10^18
-  auto bits = std::bit_cast<std::uint64_t>(magnitude);
-  auto biased = static_cast<int>(bits >> 52);
-  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
-  if (biased != 0) m |= std::uint64_t{1} << 52;
-  int shift = 1075 - (biased != 0 ? biased : 1);  // -e
-  if (shift <= 0) return false;
-  if (shift >= 74) {
-    millionths = 0;
-    return true;
-  }
-  wide::UInt128 scaled = wide::UInt128::product(m, 1000000u);
-  wide::UInt128 whole = scaled >> shift;
-  if (whole.high() != 0 || whole.low() >= kLimit) return false;
-  wide::UInt128 rest = scaled - (whole << shift);
-  wide::UInt128 half = wide::UInt128(1) << (shift - 1);
-  millionths = whole.low() + ((rest > half || (rest == half && (whole.low() & 1) != 0)) ? 1 : 0);
-  return true;
-}
-
 // Two decimal digits at a time, from the last one up.
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// "i.dddddd" of the rounded millionths, written from the last digit back.
-template <class Unsigned>
-std::size_t render_short(Unsigned millionths, char* text) {
-  char digits[kSignificantMax + 2];
+// "i.dddddd" of rounded millionths that fit 32 bits, written from the last digit back.
+std::size_t render_short(std::uint32_t millionths, char* text) {
+  char digits[16];  // "4294.967295" at most
   char* first = digits + sizeof digits;
   auto put_pair = [&] {
     first -= 2;
@@ -206,11 +182,20 @@ std::size_t render_short(Unsigned millionths, char* text) {
   return length;
 }
 
-// In 32 bits where the millionths fit (every value of the report), so that a 32-bit processor
-// divides with its own instruction.
-std::size_t render_short(std::uint64_t millionths, char* text) {
-  if ((millionths >> 32) == 0) return render_short(static_cast<std::uint32_t>(millionths), text);
-  return render_short<std::uint64_t>(millionths, text);
+// The digits of a finite magnitude, without a sign. The short way, below 2^32 - 1 millionths
+// (about 4294.97; every value of the report): the rounded millionths fit 32 bits, so that a
+// 32-bit processor divides them with its own instruction, and the 18-digit rule has nothing to
+// round. The rest the general way: the digits, then their rounding.
+std::size_t render_magnitude(double magnitude, char* text) {
+  Scaled scaled = scaled_millionths(magnitude);
+  if (scaled.shift == 0 && scaled.whole < wide::UInt128(0xFFFFFFFFu)) {
+    auto whole = static_cast<std::uint32_t>(scaled.whole.low());
+    bool up = scaled.rest == Rest::above_half || (scaled.rest == Rest::half && (whole & 1) != 0);
+    return render_short(whole + (up ? 1 : 0), text);
+  }
+  Millionths x = millionths_of(scaled);
+  round_millionths(x);
+  return render_millionths(x, text);
 }
 
 }  // namespace
@@ -218,13 +203,6 @@ std::size_t render_short(std::uint64_t millionths, char* text) {
 std::size_t format_fixed6(double value, char* out) {
   if (std::isnan(value)) return put_word(out, std::signbit(value) ? "-NAN" : "+NAN");
   if (std::isinf(value)) return put_word(out, value < 0 ? "-INF" : "+INF");
-
-  std::uint64_t millionths = 0;
-  if (rounded_millionths(std::fabs(value), millionths)) {
-    std::size_t n = 0;
-    if (std::signbit(value) && millionths != 0) out[n++] = '-';  // a rounded zero carries no sign
-    return n + render_short(millionths, out + n);
-  }
 
   char text[kFixedMax];
   std::size_t length = render_magnitude(std::fabs(value), text);

@@ -26,9 +26,9 @@ void print(const char* fmt, ...) {
   streams::write_out(text, length);
 }
 
-// put(): words, integers ("%i") and doubles ("%f", six decimals) one after another, the line formed
-// whole and then delivered in one piece, as print() delivers its text; the report and the prompts
-// go this way, without a format to walk. Its buffer holds the longest text the pieces can give.
+// put(): words, 16-bit integers ("%i") and doubles ("%f", six decimals) one after another, the
+// line formed whole and then delivered in one piece, as print() delivers its text: the report's
+// lines, without a format to walk. Its buffer holds the longest text the pieces can give.
 template <class Piece>
 constexpr std::size_t kRoom = 0;
 template <std::size_t N>
@@ -129,17 +129,17 @@ int main(int argc, char** argv) {
   const float N = 1.25f;
   const float n = 0.9f;
 
-  put("Use Standart!(1 - Y):");
+  streams::write_out("Use Standart!(1 - Y):");
   auto key = static_cast<std::int16_t>(console::getch());
   if (key != '1') {
-    put("\nEnter Material Parametr's:\n");
-    put("E * 10^5 (mPa):");
+    streams::write_out("\nEnter Material Parametr's:\n");
+    streams::write_out("E * 10^5 (mPa):");
     number::scan_float(&e);
-    put("lim tek (mPa):");
+    streams::write_out("lim tek (mPa):");
     number::scan_float(&d);
-    put("D (m):");
+    streams::write_out("D (m):");
     number::scan_float(&D);
-    put("L (m):");
+    streams::write_out("L (m):");
     number::scan_float(&L);
   }
 
