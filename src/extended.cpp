@@ -319,16 +319,17 @@ Extended multiplied(const Unpacked& x, const Unpacked& y, Exceptions& raised) {
 }
 
 // The quotient of two finite nonzero magnitudes, rounded once: 64 quotient bits from 2^63 up,
-// then 64 more and a sticky bit from the remainders.
+// then 64 more and a sticky bit from the remainders. Each remainder is below the divisor, so its
+// low 64 bits are all of it: the dividend's less the quotient times the divisor, modulo 2^64.
 Extended divided(const Unpacked& x, const Unpacked& y, Exceptions& raised) {
   std::uint64_t dividend = x.significand.high();
   std::uint64_t divisor = y.significand.high();
   bool smaller = dividend < divisor;
   u128 numerator = smaller ? u128(dividend, 0) : u128(dividend >> 1, dividend << 63);
   std::uint64_t high = (numerator / divisor).low();
-  u128 next(numerator % divisor, 0);
-  std::uint64_t low = (next / divisor).low();
-  bool sticky = next % divisor != 0;
+  std::uint64_t remainder = numerator.low() - high * divisor;
+  std::uint64_t low = (u128(remainder, 0) / divisor).low();
+  bool sticky = low * divisor != 0;  // the second remainder is 0 - low * divisor, modulo 2^64
   u128 quotient = u128(high, low) | u128(sticky);
   return round_extended({x.negative != y.negative, x.exponent - y.exponent - (smaller ? 1 : 0), quotient},
                         raised);
