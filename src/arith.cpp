@@ -24,8 +24,8 @@ constexpr ext kDoubleMin = x87::power_of_two(-1022);
 }
 
 // The software arithmetic examines its operands first: a NaN is an invalid operation.
-void check_operands(ext a, ext b) {
-  if (current == Arithmetic::software && (x87::is_nan(a) || x87::is_nan(b))) fault(Fault::domain);
+void check_software_operands(ext a, ext b) {
+  if (x87::is_nan(a) || x87::is_nan(b)) fault(Fault::domain);
 }
 
 // The exceptions an operation raised are the traps it springs.
@@ -39,10 +39,10 @@ void spring_traps(Exceptions raised) {
 // operation is a template argument, so that it is called directly.
 template <ext (*operation)(ext, ext, Exceptions&)>
 ext trapped(ext a, ext b) {
-  check_operands(a, b);
+  if (current == Arithmetic::software) check_software_operands(a, b);
   Exceptions raised = 0;
   ext result = operation(a, b, raised);
-  spring_traps(raised);
+  if (raised != 0) spring_traps(raised);
   return result;
 }
 
@@ -58,7 +58,7 @@ Binary stored(ext value, ext smallest_normal) {
   if (flushed_by_software(value, smallest_normal)) return x87::is_negative(value) ? -Binary{0} : Binary{0};
   Exceptions raised = 0;
   Binary result = narrowed(value, x87::Rounding::nearest, raised);
-  spring_traps(raised);
+  if (raised != 0) spring_traps(raised);
   return result;
 }
 
