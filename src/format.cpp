@@ -166,7 +166,7 @@ std::size_t render_short(std::uint32_t millionths, char* text) {
   char* first = digits + sizeof digits;
   auto put_pair = [&] {
     first -= 2;
-    std::memcpy(first, kDigitPairs + 2 * (millionths % 100), 2);
+    std::memcpy(first, kDigitPairs + std::size_t{2} * (millionths % 100), 2);
     millionths /= 100;
   };
   for (int i = 0; i < kDecimals / 2; ++i) put_pair();
