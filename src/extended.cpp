@@ -337,23 +337,18 @@ Extended divided(const Unpacked& x, const Unpacked& y, Exceptions& raised) {
 
 }  // namespace
 
-// Any value of the format, normal ones too (the inline widened() takes those itself).
+// The exponent field all ones (an infinity or a NaN) or zero (a zero or a subnormal).
 Extended detail::widened_rare(std::uint64_t bits, const Format& format) {
   int fraction_bits = format.precision - 1;
   bool negative = (bits >> (format.exponent_bits + fraction_bits)) != 0;
-  std::uint64_t all_exponent = (std::uint64_t{1} << format.exponent_bits) - 1;
-  std::uint64_t exponent = (bits >> fraction_bits) & all_exponent;
   std::uint64_t fraction = bits & ((std::uint64_t{1} << fraction_bits) - 1);
-  if (exponent == all_exponent) {
+  if ((bits >> fraction_bits & 1) != 0) {  // the exponent field's lowest bit: all ones
     Extended special{kIntegerBit | fraction << (63 - fraction_bits), 0x7FFF};
     if (fraction != 0) special.significand |= kQuietBit;  // a signalling NaN is quieted
     return negative ? negate(special) : special;
   }
-  if (exponent == 0 && fraction == 0) return zero(negative);
-  int bias = format.bias();
-  if (exponent == 0) return exact_extended(negative, fraction, 1 - bias - fraction_bits);
-  std::uint64_t integer = fraction | std::uint64_t{1} << fraction_bits;
-  return exact_extended(negative, integer, static_cast<int>(exponent) - bias - fraction_bits);
+  if (fraction == 0) return zero(negative);
+  return exact_extended(negative, fraction, 1 - format.bias() - fraction_bits);
 }
 
 Extended from_uint64(std::uint64_t value) { return value == 0 ? zero() : exact_extended(false, value, 0); }

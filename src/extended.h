@@ -67,7 +67,8 @@ inline constexpr Format kFloatFormat{24, 8};
 inline constexpr Format kDoubleFormat{53, 11};
 inline constexpr Format kExtendedFormat{64, 15};
 
-// Zeros, subnormals, infinities and NaNs of a binary interchange format, given by its bits.
+// Zeros, subnormals, infinities and NaNs of a binary interchange format, given by its bits (the
+// exponent field zero or all ones; nothing else).
 Extended widened_rare(std::uint64_t bits, const Format& format);
 
 // A binary interchange value, given by its bits, in the extended format: exactly.

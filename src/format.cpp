@@ -154,20 +154,16 @@ std::size_t render_millionths(const Millionths& x, char* text) {
   return n;
 }
 
-// Two decimal digits at a time, from the last one up.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// "i.dddddd" of rounded millionths that fit 32 bits, written from the last digit back.
+// "i.dddddd" of rounded millionths that fit 32 bits, written from the last digit back, two digits
+// to a division.
 std::size_t render_short(std::uint32_t millionths, char* text) {
   char digits[16];  // "4294.967295" at most
   char* first = digits + sizeof digits;
   auto put_pair = [&] {
-    first -= 2;
-    std::memcpy(first, kDigitPairs + std::size_t{2} * (millionths % 100), 2);
+    auto pair = static_cast<unsigned>(millionths % 100);
     millionths /= 100;
+    *--first = static_cast<char>('0' + pair % 10);
+    *--first = static_cast<char>('0' + pair / 10);
   };
   for (int i = 0; i < kDecimals / 2; ++i) put_pair();
   *--first = '.';
