@@ -40,18 +40,6 @@ Rest rest_against_half(wide::UInt128 rest, int shift) {
   return rest < half ? Rest::below_half : rest == half ? Rest::half : Rest::above_half;
 }
 
-// Decimal digits of value, most significant first.
-int decimal_digits(std::uint64_t value, char* digits) {
-  char reversed[20];
-  int n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  std::reverse_copy(reversed, reversed + n, digits);
-  return n;
-}
-
 // Decimal digits of value * 2^shift, which may need up to 1044 bits: limbs of 32 bits, least
 // significant first, divided by 10^9 for every nine digits.
 int decimal_digits(wide::UInt128 value, int shift, char* digits) {
@@ -106,11 +94,7 @@ Scaled scaled_millionths(double magnitude) {
 Millionths millionths_of(const Scaled& x) {
   Millionths result;  // the digits are written below
   result.rest = x.rest;
-  if (x.shift == 0 && x.whole.high() == 0) {
-    result.count = decimal_digits(x.whole.low(), result.digits);
-  } else {
-    result.count = decimal_digits(x.whole, x.shift, result.digits);
-  }
+  result.count = decimal_digits(x.whole, x.shift, result.digits);
   return result;
 }
 
