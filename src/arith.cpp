@@ -36,12 +36,19 @@ void spring_traps(Exceptions raised) {
 }
 
 // One operation of the calculation: its operands examined, then the traps it springs. The
-// operation is a template argument, so that it is called directly.
-template <ext (*operation)(ext, ext, Exceptions&)>
-ext trapped(ext a, ext b) {
+// operation is named, not passed by its address, so that it is called directly.
+enum class Operation { add, sub, mul, div };
+
+ext trapped(Operation operation, ext a, ext b) {
   if (current == Arithmetic::software) check_software_operands(a, b);
   Exceptions raised = 0;
-  ext result = operation(a, b, raised);
+  ext result;
+  switch (operation) {
+    case Operation::add: result = x87::add(a, b, raised); break;
+    case Operation::sub: result = x87::sub(a, b, raised); break;
+    case Operation::mul: result = x87::mul(a, b, raised); break;
+    case Operation::div: result = x87::div(a, b, raised); break;
+  }
   if (raised != 0) spring_traps(raised);
   return result;
 }
@@ -97,14 +104,14 @@ void fault(Fault code) {
 
 ext load(std::uint64_t value) { return x87::from_uint64(value); }
 
-ext add(ext a, ext b) { return trapped<x87::add>(a, b); }
-ext sub(ext a, ext b) { return trapped<x87::sub>(a, b); }
-ext mul(ext a, ext b) { return trapped<x87::mul>(a, b); }
+ext add(ext a, ext b) { return trapped(Operation::add, a, b); }
+ext sub(ext a, ext b) { return trapped(Operation::sub, a, b); }
+ext mul(ext a, ext b) { return trapped(Operation::mul, a, b); }
 
 ext div(ext a, ext b) {
   // The software arithmetic looks at the divisor first: 0 / 0 is a division by zero there.
   if (current == Arithmetic::software && x87::is_zero(b) && x87::is_finite(a)) fault(Fault::zero_divide);
-  return trapped<x87::div>(a, b);
+  return trapped(Operation::div, a, b);
 }
 
 ext negate(ext value) { return x87::negate(value); }
