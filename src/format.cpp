@@ -124,18 +124,16 @@ void round_millionths(Millionths& x) {
   ++x.count;
 }
 
-// "i.dddddd": at least one integer digit, and at most 40 digits in all.
+// "i.dddddd", at most 40 digits in all, of millionths with more than six digits (the general
+// way's magnitudes are from about 4294.97 up; the short way writes the smaller ones).
 std::size_t render_millionths(const Millionths& x, char* text) {
-  int padding = x.count <= kDecimals ? kDecimals + 1 - x.count : 0;
-  auto digit_at = [&](int place) { return place < padding ? '0' : x.digits[place - padding]; };
-  int integer_digits = padding + x.count - kDecimals;
-  int decimals = std::clamp(kDigitsMax - integer_digits, 0, kDecimals);
-  std::size_t n = 0;
-  for (int place = 0; place < integer_digits; ++place) text[n++] = digit_at(place);
-  if (decimals == 0) return n;
-  text[n++] = '.';
-  for (int place = integer_digits; place < integer_digits + decimals; ++place) text[n++] = digit_at(place);
-  return n;
+  auto integer_digits = static_cast<std::size_t>(x.count - kDecimals);
+  auto decimals = static_cast<std::size_t>(std::clamp(kDigitsMax - (x.count - kDecimals), 0, kDecimals));
+  std::memcpy(text, x.digits, integer_digits);
+  if (decimals == 0) return integer_digits;
+  text[integer_digits] = '.';
+  std::memcpy(text + integer_digits + 1, x.digits + integer_digits, decimals);
+  return integer_digits + 1 + decimals;
 }
 
 // "i.dddddd" of rounded millionths that fit 32 bits, written from the last digit back, two digits
