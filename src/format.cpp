@@ -15,10 +15,10 @@ constexpr int kDecimals = 6;
 constexpr int kSignificantMax = 18;
 constexpr int kDigitsMax = 40;
 
-std::size_t put_word(char* out, const char* word) {
-  std::size_t length = std::strlen(word);
-  std::copy_n(word, length, out);  // the formatter's texts carry no NUL
-  return length;
+// The words for the values that are not finite: four letters each.
+std::size_t put_word(char* out, const char (&word)[5]) {
+  std::memcpy(out, word, 4);  // the formatter's texts carry no NUL
+  return 4;
 }
 
 // floor(magnitude * 10^6), exactly, and where the rest below it stands against one half.
