@@ -160,20 +160,12 @@ std::size_t render_short(std::uint32_t millionths, char* text) {
   return length;
 }
 
-// The digits of a finite magnitude, without a sign. The short way, below 2^32 - 1 millionths
-// (about 4294.97; every value of the report): the rounded millionths fit 32 bits, so that a
-// 32-bit processor divides them with its own instruction, and the 18-digit rule has nothing to
-// round. The rest the general way: the digits, then their rounding.
-std::size_t render_magnitude(double magnitude, char* text) {
-  Scaled scaled = scaled_millionths(magnitude);
-  if (scaled.shift == 0 && scaled.whole < wide::UInt128(0xFFFFFFFFu)) {
-    auto whole = static_cast<std::uint32_t>(scaled.whole.low());
-    bool up = scaled.rest == Rest::above_half || (scaled.rest == Rest::half && (whole & 1) != 0);
-    return render_short(whole + (up ? 1 : 0), text);
-  }
-  Millionths x = millionths_of(scaled);
-  round_millionths(x);
-  return render_millionths(x, text);
+// The short way, below 2^32 - 1 millionths (about 4294.97; every value of the report): the
+// rounded millionths fit 32 bits, so that a 32-bit processor divides them with its own
+// instruction, and the 18-digit rule has nothing to round. The rest goes the general way, the
+// digits and then their rounding; its millionths have ten digits or more, so never round to zero.
+bool takes_the_short_way(const Scaled& scaled) {
+  return scaled.shift == 0 && scaled.whole < wide::UInt128(0xFFFFFFFFu);
 }
 
 }  // namespace
@@ -182,15 +174,19 @@ std::size_t format_fixed6(double value, char* out) {
   if (std::isnan(value)) return put_word(out, std::signbit(value) ? "-NAN" : "+NAN");
   if (std::isinf(value)) return put_word(out, value < 0 ? "-INF" : "+INF");
 
-  char text[kFixedMax];
-  std::size_t length = render_magnitude(std::fabs(value), text);
-  // A rounded form of zero carries no sign, whatever the sign of the value.
-  bool rounds_to_zero =
-      std::find_if(text, text + length, [](char c) { return c >= '1' && c <= '9'; }) == text + length;
+  Scaled scaled = scaled_millionths(std::fabs(value));
   std::size_t n = 0;
-  if (std::signbit(value) && !rounds_to_zero) out[n++] = '-';
-  std::memcpy(out + n, text, length);
-  return n + length;
+  if (takes_the_short_way(scaled)) {
+    auto whole = static_cast<std::uint32_t>(scaled.whole.low());
+    bool up = scaled.rest == Rest::above_half || (scaled.rest == Rest::half && (whole & 1) != 0);
+    std::uint32_t rounded = whole + (up ? 1 : 0);
+    if (std::signbit(value) && rounded != 0) out[n++] = '-';  // a rounded zero carries no sign
+    return n + render_short(rounded, out + n);
+  }
+  if (std::signbit(value)) out[n++] = '-';
+  Millionths x = millionths_of(scaled);
+  round_millionths(x);
+  return n + render_millionths(x, out + n);
 }
 
 // The digits from the last one up, then in their order; the magnitude unsigned, so that the most
