@@ -24,8 +24,8 @@ constexpr ext kDoubleMin = x87::power_of_two(-1022);
 }
 
 // The software arithmetic examines its operands first: a NaN is an invalid operation.
-void check_operands(ext a, ext b) {
-  if (current == Arithmetic::software && (x87::is_nan(a) || x87::is_nan(b))) fault(Fault::domain);
+void check_software_operands(ext a, ext b) {
+  if (x87::is_nan(a) || x87::is_nan(b)) fault(Fault::domain);
 }
 
 // The exceptions an operation raised are the traps it springs.
@@ -35,12 +35,21 @@ void spring_traps(Exceptions raised) {
   if ((raised & x87::kOverflow) != 0) fault(Fault::overflow);
 }
 
-// One operation of the calculation: its operands examined, then the traps it springs.
-ext trapped(ext (*operation)(ext, ext, Exceptions&), ext a, ext b) {
-  check_operands(a, b);
+// One operation of the calculation: its operands examined, then the traps it springs. The
+// operation is named, not passed by its address, so that it is called directly.
+enum class Operation { add, sub, mul, div };
+
+ext trapped(Operation operation, ext a, ext b) {
+  if (current == Arithmetic::software) check_software_operands(a, b);
   Exceptions raised = 0;
-  ext result = operation(a, b, raised);
-  spring_traps(raised);
+  ext result;
+  switch (operation) {
+    case Operation::add: result = x87::add(a, b, raised); break;
+    case Operation::sub: result = x87::sub(a, b, raised); break;
+    case Operation::mul: result = x87::mul(a, b, raised); break;
+    case Operation::div: result = x87::div(a, b, raised); break;
+  }
+  if (raised != 0) spring_traps(raised);
   return result;
 }
 
@@ -48,6 +57,16 @@ ext trapped(ext (*operation)(ext, ext, Exceptions&), ext a, ext b) {
 bool flushed_by_software(ext value, ext smallest_normal) {
   return current == Arithmetic::software && !x87::is_zero(value) &&
          x87::less(x87::magnitude(value), smallest_normal);
+}
+
+// A store of the calculation to float or double, to nearest even, with its traps.
+template <class Binary, Binary (*narrowed)(ext, x87::Rounding, Exceptions&)>
+Binary stored(ext value, ext smallest_normal) {
+  if (flushed_by_software(value, smallest_normal)) return x87::is_negative(value) ? -Binary{0} : Binary{0};
+  Exceptions raised = 0;
+  Binary result = narrowed(value, x87::Rounding::nearest, raised);
+  if (raised != 0) spring_traps(raised);
+  return result;
 }
 
 }  // namespace
@@ -65,11 +84,8 @@ Arithmetic selected() { return current; }
 const char* fault_text(Fault code) {
   switch (code) {
     case Fault::domain: return "Domain";
-    case Fault::denormal: return "Denormal";
     case Fault::zero_divide: return "Divide by 0";
     case Fault::overflow: return "Overflow";
-    case Fault::underflow: return "Underflow";
-    case Fault::precision: return "Partial loss of precision";
     case Fault::stack_fault: return "Stack fault";
   }
   return "";
@@ -86,37 +102,22 @@ void fault(Fault code) {
   console::abnormal_end();
 }
 
-ext load(float value) { return x87::from_float(value); }
-ext load(double value) { return x87::from_double(value); }
 ext load(std::uint64_t value) { return x87::from_uint64(value); }
 
-ext add(ext a, ext b) { return trapped(x87::add, a, b); }
-ext sub(ext a, ext b) { return trapped(x87::sub, a, b); }
-ext mul(ext a, ext b) { return trapped(x87::mul, a, b); }
+ext add(ext a, ext b) { return trapped(Operation::add, a, b); }
+ext sub(ext a, ext b) { return trapped(Operation::sub, a, b); }
+ext mul(ext a, ext b) { return trapped(Operation::mul, a, b); }
 
 ext div(ext a, ext b) {
   // The software arithmetic looks at the divisor first: 0 / 0 is a division by zero there.
   if (current == Arithmetic::software && x87::is_zero(b) && x87::is_finite(a)) fault(Fault::zero_divide);
-  return trapped(x87::div, a, b);
+  return trapped(Operation::div, a, b);
 }
 
 ext negate(ext value) { return x87::negate(value); }
 
-float store_float(ext value) {
-  if (flushed_by_software(value, kFloatMin)) return x87::is_negative(value) ? -0.0f : 0.0f;
-  Exceptions raised = 0;
-  float stored = x87::to_float(value, x87::Rounding::nearest, raised);
-  spring_traps(raised);
-  return stored;
-}
-
-double store_double(ext value) {
-  if (flushed_by_software(value, kDoubleMin)) return x87::is_negative(value) ? -0.0 : 0.0;
-  Exceptions raised = 0;
-  double stored = x87::to_double(value, x87::Rounding::nearest, raised);
-  spring_traps(raised);
-  return stored;
-}
+float store_float(ext value) { return stored<float, x87::to_float>(value, kFloatMin); }
+double store_double(ext value) { return stored<double, x87::to_double>(value, kDoubleMin); }
 
 double widen(float value) {
   if (!std::isnan(value)) return value;  // exact

@@ -44,13 +44,12 @@ Arithmetic arithmetic_for(const char* value_of_87, bool machine_has_unit = true)
 void select(Arithmetic arithmetic);
 Arithmetic selected();
 
+// The codes that can be reported: of the table's seven, the denormal-operand (2), underflow (5)
+// and precision (6) exceptions are masked, and so never reach a report.
 enum class Fault {
   domain = 1,
-  denormal = 2,
   zero_divide = 3,
   overflow = 4,
-  underflow = 5,
-  precision = 6,
   stack_fault = 7,
 };
 const char* fault_text(Fault code);
@@ -61,9 +60,9 @@ const char* fault_text(Fault code);
 using FaultHandler = void (*)(Fault code);
 void set_fault_handler(FaultHandler handler);  // nullptr: none
 
-// Loads: exact, never fault.
-ext load(float value);
-ext load(double value);
+// Loads: exact, never fault. Inline, so that a constant's load is done by the compiler.
+constexpr ext load(float value) { return x87::from_float(value); }
+constexpr ext load(double value) { return x87::from_double(value); }
 ext load(std::uint64_t value);
 
 ext add(ext a, ext b);

@@ -33,6 +33,13 @@ Kind kind_of(Extended value) {
   return value.significand == kIntegerBit ? Kind::infinite : Kind::nan;
 }
 
+// A normal number: the integer bit set, the exponent inside the range. With both operands normal
+// an operation goes straight to its exact result; other operands are looked at by their kind.
+constexpr bool is_normal(Extended value) {
+  return (value.significand & kIntegerBit) != 0 &&
+         static_cast<unsigned>(biased_exponent(value) - 1) < static_cast<unsigned>(kSpecialExponent - 1);
+}
+
 // A nonzero integer magnitude times a power of two, normalised.
 Unpacked from_integer(bool negative, std::uint64_t integer, int exponent2) {
   int shift = std::countl_zero(integer);
@@ -46,14 +53,11 @@ Unpacked unpack(Extended value) {
   return from_integer(is_negative(value), value.significand, 1 - kBias - 63);
 }
 
-struct Format {
-  int precision;     // significand bits, the integer bit included
-  int min_exponent;  // of the smallest normal
-  int max_exponent;  // of the largest finite value
-};
-constexpr Format kExtendedFormat{64, 1 - kBias, kBias};
-constexpr Format kDoubleFormat{53, -1022, 1023};
-constexpr Format kFloatFormat{24, -126, 127};
+using detail::Format;
+using detail::kDoubleFormat;
+using detail::kExtendedFormat;
+using detail::kFloatFormat;
+static_assert(kExtendedFormat.bias() == kBias);
 
 // A rounded magnitude: integer * 2^unit, integer below 2^precision; or an infinity.
 struct Rounded {
@@ -62,10 +66,12 @@ struct Rounded {
   bool infinite;
 };
 
-// The one rounding of every operation: to the format's precision, denormalised below its normal
-// range, with overflow to an infinity (nearest) or to the largest value (toward zero).
+// The rounding of every operation and every store: to the format's precision, denormalised below
+// its normal range, with overflow to an infinity (nearest) or to the largest value (toward zero).
+// round_extended() and narrowed() have short ways for normal results, which compute what this
+// computes for them (the tests hold them against the unit over random and edge operands).
 Rounded round_to(const Format& format, const Unpacked& x, Rounding rounding, Exceptions& raised) {
-  int top = x.exponent < format.min_exponent ? format.min_exponent : x.exponent;
+  int top = x.exponent < format.min_exponent() ? format.min_exponent() : x.exponent;
   int unit = top - (format.precision - 1);
   // The significand's own unit is 2^(x.exponent - 127); at least 64 of its bits go.
   long long dropped = static_cast<long long>(unit) - (x.exponent - 127);
@@ -87,12 +93,12 @@ Rounded round_to(const Format& format, const Unpacked& x, Rounding rounding, Exc
     ++unit;
   }
   bool normal = (integer >> (format.precision - 1)) != 0;
-  if (normal && unit + format.precision - 1 > format.max_exponent) {
+  if (normal && unit + format.precision - 1 > format.max_exponent()) {
     raised |= kOverflow;
     if (rounding == Rounding::nearest) return {0, 0, true};
     std::uint64_t all_ones =
         format.precision == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << format.precision) - 1;
-    return {all_ones, format.max_exponent - (format.precision - 1), false};
+    return {all_ones, format.max_exponent() - (format.precision - 1), false};
   }
   return {integer, unit, false};
 }
@@ -104,11 +110,13 @@ Extended pack(bool negative, const Rounded& rounded) {
   return {rounded.integer, static_cast<std::uint16_t>(sign | static_cast<unsigned>(exponent))};
 }
 
+// An operation's exact result (its significand's bits below the 128 or'ed into the lowest one)
+// rounded to the extended format, the way round_to() does; the short way for the normal range.
 Extended round_extended(const Unpacked& x, Exceptions& raised) {
   int biased = x.exponent + kBias;
   if (biased < 1 || biased >= kSpecialExponent)
     return pack(x.negative, round_to(kExtendedFormat, x, Rounding::nearest, raised));
-  // The common case, a normal result: the top 64 bits, rounded by the lower 64.
+  // A normal result: the top 64 bits, rounded by the lower 64.
   std::uint64_t integer = x.significand.high();
   std::uint64_t rest = x.significand.low();
   if (rest > kIntegerBit || (rest == kIntegerBit && (integer & 1) != 0)) {
@@ -190,18 +198,20 @@ Extended normalised(Extended value) {
 }
 
 Extended add_signed(Extended a, Extended b, bool subtract, Exceptions& raised) {
-  Kind kind_a = kind_of(a);
-  Kind kind_b = kind_of(b);
-  if (kind_a == Kind::unsupported || kind_b == Kind::unsupported) return invalid(raised);
-  if (kind_a == Kind::nan || kind_b == Kind::nan) return propagated(a, b, raised);
-  if (subtract) b = negate(b);
-  if (kind_a == Kind::infinite)
-    return kind_b == Kind::infinite && is_negative(a) != is_negative(b) ? invalid(raised) : a;
-  if (kind_b == Kind::infinite) return b;
-  if (kind_a == Kind::zero)
-    return kind_b == Kind::zero ? zero(is_negative(a) && is_negative(b)) : normalised(b);
-  if (kind_b == Kind::zero) return normalised(a);
-  return add_finite(unpack(a), unpack(b), raised);
+  if (!is_normal(a) || !is_normal(b)) {
+    Kind kind_a = kind_of(a);
+    Kind kind_b = kind_of(b);
+    if (kind_a == Kind::unsupported || kind_b == Kind::unsupported) return invalid(raised);
+    if (kind_a == Kind::nan || kind_b == Kind::nan) return propagated(a, b, raised);
+    Extended addend = subtract ? negate(b) : b;
+    if (kind_a == Kind::infinite)
+      return kind_b == Kind::infinite && is_negative(a) != is_negative(addend) ? invalid(raised) : a;
+    if (kind_b == Kind::infinite) return addend;
+    if (kind_a == Kind::zero)
+      return kind_b == Kind::zero ? zero(is_negative(a) && is_negative(addend)) : normalised(addend);
+    if (kind_b == Kind::zero) return normalised(a);
+  }
+  return add_finite(unpack(a), unpack(subtract ? negate(b) : b), raised);
 }
 
 // The integer square root of a from 2^30 up, below 2^32: Newton's step from above, floor((s + a/s) / 2),
@@ -246,61 +256,63 @@ std::uint64_t integer_sqrt(u128 m) {
   return root;
 }
 
-std::uint32_t float_bits(bool negative, std::uint32_t exponent, std::uint32_t fraction) {
-  return static_cast<std::uint32_t>(negative) << 31 | exponent << 23 | fraction;
+// The bits of a value of a binary interchange format.
+std::uint64_t interchange_bits(const Format& format, bool negative, std::uint64_t exponent,
+                               std::uint64_t fraction) {
+  int fraction_bits = format.precision - 1;
+  return static_cast<std::uint64_t>(negative) << (fraction_bits + format.exponent_bits) |
+         exponent << fraction_bits | fraction;
 }
 
-std::uint64_t double_bits(bool negative, std::uint64_t exponent, std::uint64_t fraction) {
-  return static_cast<std::uint64_t>(negative) << 63 | exponent << 52 | fraction;
-}
-
-// value rounded to a binary interchange format, as its exponent field and fraction.
-struct Narrow {
-  bool negative;
-  std::uint64_t exponent;
-  std::uint64_t fraction;
-};
-
-Narrow narrowed(const Format& format, int exponent_bits, Extended value, Rounding rounding,
-                Exceptions& raised) {
-  std::uint64_t all_exponent = (std::uint64_t{1} << exponent_bits) - 1;
+// The general way of narrowed(): any value, any rounded result.
+std::uint64_t narrowed_general(const Format& format, Extended value, Rounding rounding, Exceptions& raised) {
+  std::uint64_t all_exponent = (std::uint64_t{1} << format.exponent_bits) - 1;
   int fraction_bits = format.precision - 1;
   std::uint64_t fraction_mask = (std::uint64_t{1} << fraction_bits) - 1;
   std::uint64_t quiet = std::uint64_t{1} << (fraction_bits - 1);
   bool negative = is_negative(value);
   switch (kind_of(value)) {
-    case Kind::zero: return {negative, 0, 0};
-    case Kind::infinite: return {negative, all_exponent, 0};
-    case Kind::nan:
+    case Kind::zero: return interchange_bits(format, negative, 0, 0);
+    case Kind::infinite: return interchange_bits(format, negative, all_exponent, 0);
+    case Kind::nan: {
       if ((value.significand & kQuietBit) == 0) raised |= kInvalid;  // a signalling NaN
-      return {negative, all_exponent, ((value.significand >> (63 - fraction_bits)) & fraction_mask) | quiet};
-    case Kind::unsupported: raised |= kInvalid; return {true, all_exponent, quiet};  // the default NaN
+      std::uint64_t payload = (value.significand >> (63 - fraction_bits)) & fraction_mask;
+      return interchange_bits(format, negative, all_exponent, payload | quiet);
+    }
+    case Kind::unsupported:  // the default NaN
+      raised |= kInvalid;
+      return interchange_bits(format, true, all_exponent, quiet);
     case Kind::finite: break;
   }
   Rounded rounded = round_to(format, unpack(value), rounding, raised);
-  if (rounded.infinite) return {negative, all_exponent, 0};
+  if (rounded.infinite) return interchange_bits(format, negative, all_exponent, 0);
   bool normal = (rounded.integer >> fraction_bits) != 0;
-  int bias = (1 << (exponent_bits - 1)) - 1;
-  std::uint64_t exponent = normal ? static_cast<std::uint64_t>(rounded.unit + fraction_bits + bias) : 0;
-  return {negative, exponent, rounded.integer & fraction_mask};
+  std::uint64_t exponent =
+      normal ? static_cast<std::uint64_t>(rounded.unit + fraction_bits + format.bias()) : 0;
+  return interchange_bits(format, negative, exponent, rounded.integer & fraction_mask);
 }
 
-// A binary interchange value, given by its bits, in the extended format: exactly.
-Extended widened(std::uint64_t bits, int exponent_bits, int fraction_bits) {
-  bool negative = (bits >> (exponent_bits + fraction_bits)) != 0;
-  std::uint64_t all_exponent = (std::uint64_t{1} << exponent_bits) - 1;
-  std::uint64_t exponent = (bits >> fraction_bits) & all_exponent;
-  std::uint64_t fraction = bits & ((std::uint64_t{1} << fraction_bits) - 1);
-  if (exponent == all_exponent) {
-    Extended special{kIntegerBit | fraction << (63 - fraction_bits), 0x7FFF};
-    if (fraction != 0) special.significand |= kQuietBit;  // a signalling NaN is quieted
-    return negative ? negate(special) : special;
+// value rounded to a binary interchange format, as its bits. The short way: a normal value whose
+// rounded result is normal in the format keeps its top bits and rounds by the rest, as round_to()
+// does; a carry out of the significand adds one to the exponent field by itself.
+template <const Format& format>
+std::uint64_t narrowed(Extended value, Rounding rounding, Exceptions& raised) {
+  constexpr int fraction_bits = format.precision - 1;
+  constexpr int dropped = 63 - fraction_bits;
+  constexpr std::uint64_t half = std::uint64_t{1} << (dropped - 1);
+  constexpr std::uint64_t infinite_field = ((std::uint64_t{1} << format.exponent_bits) - 1) << fraction_bits;
+  int exponent = biased_exponent(value) - kBias;
+  if ((value.significand & kIntegerBit) != 0 && exponent >= format.min_exponent() &&
+      exponent <= format.max_exponent()) {
+    std::uint64_t integer = value.significand >> dropped;  // from 2^fraction_bits up
+    std::uint64_t rest = value.significand & (2 * half - 1);
+    if (rounding == Rounding::nearest && (rest > half || (rest == half && (integer & 1) != 0))) ++integer;
+    // The integer bit adds one to the field: hence the exponent's own field less one.
+    std::uint64_t magnitude =
+        (static_cast<std::uint64_t>(exponent + format.bias() - 1) << fraction_bits) + integer;
+    if (magnitude < infinite_field) return interchange_bits(format, is_negative(value), 0, magnitude);
   }
-  if (exponent == 0 && fraction == 0) return zero(negative);
-  int bias = (1 << (exponent_bits - 1)) - 1;
-  if (exponent == 0) return exact_extended(negative, fraction, 1 - bias - fraction_bits);
-  std::uint64_t integer = fraction | std::uint64_t{1} << fraction_bits;
-  return exact_extended(negative, integer, static_cast<int>(exponent) - bias - fraction_bits);
+  return narrowed_general(format, value, rounding, raised);  // overflow comes this way
 }
 
 // The ordering key of a magnitude (finite or infinite, canonical encodings).
@@ -317,15 +329,6 @@ bool unordered(Extended a, Extended b) {
          kind_b == Kind::unsupported;
 }
 
-}  // namespace
-
-Extended from_float(float value) { return widened(std::bit_cast<std::uint32_t>(value), 8, 23); }
-Extended from_double(double value) { return widened(std::bit_cast<std::uint64_t>(value), 11, 52); }
-
-Extended from_uint64(std::uint64_t value) { return value == 0 ? zero() : exact_extended(false, value, 0); }
-
-namespace {
-
 // Exponents beyond this are beyond every range by far, and the sums on them stay far from int's limits.
 constexpr int kBeyondAnyRange = 1 << 20;
 
@@ -334,7 +337,49 @@ int clamped(int exponent2) {
   return exponent2 < -kBeyondAnyRange ? -kBeyondAnyRange : exponent2;
 }
 
+// The product of two finite nonzero magnitudes, rounded once.
+Extended multiplied(const Unpacked& x, const Unpacked& y, Exceptions& raised) {
+  u128 product = u128::product(x.significand.high(), y.significand.high());  // from 2^126 up
+  bool carried = (product >> 127) != 0;
+  return round_extended({x.negative != y.negative, x.exponent + y.exponent + (carried ? 1 : 0),
+                         carried ? product : product << 1},
+                        raised);
+}
+
+// The quotient of two finite nonzero magnitudes, rounded once: 64 quotient bits from 2^63 up,
+// then 64 more and a sticky bit from the remainders. Each remainder is below the divisor, so its
+// low 64 bits are all of it: the dividend's less the quotient times the divisor, modulo 2^64.
+Extended divided(const Unpacked& x, const Unpacked& y, Exceptions& raised) {
+  std::uint64_t dividend = x.significand.high();
+  std::uint64_t divisor = y.significand.high();
+  bool smaller = dividend < divisor;
+  u128 numerator = smaller ? u128(dividend, 0) : u128(dividend >> 1, dividend << 63);
+  std::uint64_t high = (numerator / divisor).low();
+  std::uint64_t remainder = numerator.low() - high * divisor;
+  std::uint64_t low = (u128(remainder, 0) / divisor).low();
+  bool sticky = low * divisor != 0;  // the second remainder is 0 - low * divisor, modulo 2^64
+  u128 quotient = u128(high, low) | u128(sticky);
+  return round_extended({x.negative != y.negative, x.exponent - y.exponent - (smaller ? 1 : 0), quotient},
+                        raised);
+}
+
 }  // namespace
+
+// The exponent field all ones (an infinity or a NaN) or zero (a zero or a subnormal).
+Extended detail::widened_rare(std::uint64_t bits, const Format& format) {
+  int fraction_bits = format.precision - 1;
+  bool negative = (bits >> (format.exponent_bits + fraction_bits)) != 0;
+  std::uint64_t fraction = bits & ((std::uint64_t{1} << fraction_bits) - 1);
+  if ((bits >> fraction_bits & 1) != 0) {  // the exponent field's lowest bit: all ones
+    Extended special{kIntegerBit | fraction << (63 - fraction_bits), 0x7FFF};
+    if (fraction != 0) special.significand |= kQuietBit;  // a signalling NaN is quieted
+    return negative ? negate(special) : special;
+  }
+  if (fraction == 0) return zero(negative);
+  return exact_extended(negative, fraction, 1 - format.bias() - fraction_bits);
+}
+
+Extended from_uint64(std::uint64_t value) { return value == 0 ? zero() : exact_extended(false, value, 0); }
 
 Extended from_scaled(std::uint64_t significand, int exponent2, Exceptions& raised) {
   return significand == 0 ? zero()
@@ -358,50 +403,37 @@ Extended add(Extended a, Extended b, Exceptions& raised) { return add_signed(a, 
 Extended sub(Extended a, Extended b, Exceptions& raised) { return add_signed(a, b, true, raised); }
 
 Extended mul(Extended a, Extended b, Exceptions& raised) {
-  Kind kind_a = kind_of(a);
-  Kind kind_b = kind_of(b);
-  if (kind_a == Kind::unsupported || kind_b == Kind::unsupported) return invalid(raised);
-  if (kind_a == Kind::nan || kind_b == Kind::nan) return propagated(a, b, raised);
-  bool negative = is_negative(a) != is_negative(b);
-  if (kind_a == Kind::infinite || kind_b == Kind::infinite) {
-    return kind_a == Kind::zero || kind_b == Kind::zero ? invalid(raised) : infinity(negative);
+  if (!is_normal(a) || !is_normal(b)) {
+    Kind kind_a = kind_of(a);
+    Kind kind_b = kind_of(b);
+    if (kind_a == Kind::unsupported || kind_b == Kind::unsupported) return invalid(raised);
+    if (kind_a == Kind::nan || kind_b == Kind::nan) return propagated(a, b, raised);
+    bool negative = is_negative(a) != is_negative(b);
+    if (kind_a == Kind::infinite || kind_b == Kind::infinite) {
+      return kind_a == Kind::zero || kind_b == Kind::zero ? invalid(raised) : infinity(negative);
+    }
+    if (kind_a == Kind::zero || kind_b == Kind::zero) return zero(negative);
   }
-  if (kind_a == Kind::zero || kind_b == Kind::zero) return zero(negative);
-  Unpacked x = unpack(a);
-  Unpacked y = unpack(b);
-  u128 product = u128::product(x.significand.high(), y.significand.high());  // from 2^126 up
-  bool carried = (product >> 127) != 0;
-  return round_extended(
-      {negative, x.exponent + y.exponent + (carried ? 1 : 0), carried ? product : product << 1}, raised);
+  return multiplied(unpack(a), unpack(b), raised);
 }
 
 Extended div(Extended a, Extended b, Exceptions& raised) {
-  Kind kind_a = kind_of(a);
-  Kind kind_b = kind_of(b);
-  if (kind_a == Kind::unsupported || kind_b == Kind::unsupported) return invalid(raised);
-  if (kind_a == Kind::nan || kind_b == Kind::nan) return propagated(a, b, raised);
-  bool negative = is_negative(a) != is_negative(b);
-  if (kind_a == Kind::infinite) return kind_b == Kind::infinite ? invalid(raised) : infinity(negative);
-  if (kind_b == Kind::infinite) return zero(negative);
-  if (kind_b == Kind::zero) {
-    if (kind_a == Kind::zero) return invalid(raised);
-    raised |= kZeroDivide;
-    return infinity(negative);
+  if (!is_normal(a) || !is_normal(b)) {
+    Kind kind_a = kind_of(a);
+    Kind kind_b = kind_of(b);
+    if (kind_a == Kind::unsupported || kind_b == Kind::unsupported) return invalid(raised);
+    if (kind_a == Kind::nan || kind_b == Kind::nan) return propagated(a, b, raised);
+    bool negative = is_negative(a) != is_negative(b);
+    if (kind_a == Kind::infinite) return kind_b == Kind::infinite ? invalid(raised) : infinity(negative);
+    if (kind_b == Kind::infinite) return zero(negative);
+    if (kind_b == Kind::zero) {
+      if (kind_a == Kind::zero) return invalid(raised);
+      raised |= kZeroDivide;
+      return infinity(negative);
+    }
+    if (kind_a == Kind::zero) return zero(negative);
   }
-  if (kind_a == Kind::zero) return zero(negative);
-  Unpacked x = unpack(a);
-  Unpacked y = unpack(b);
-  std::uint64_t dividend = x.significand.high();
-  std::uint64_t divisor = y.significand.high();
-  // 64 quotient bits from 2^63 up, then 64 more and a sticky bit from the remainders.
-  bool smaller = dividend < divisor;
-  u128 numerator = smaller ? u128(dividend, 0) : u128(dividend >> 1, dividend << 63);
-  std::uint64_t high = (numerator / divisor).low();
-  u128 next(numerator % divisor, 0);
-  std::uint64_t low = (next / divisor).low();
-  bool sticky = next % divisor != 0;
-  u128 quotient = u128(high, low) | u128(sticky);
-  return round_extended({negative, x.exponent - y.exponent - (smaller ? 1 : 0), quotient}, raised);
+  return divided(unpack(a), unpack(b), raised);
 }
 
 Extended sqrt(Extended value, Exceptions& raised) {
@@ -449,26 +481,17 @@ Extended times_square_root(Extended value, Exceptions& raised) {
 }
 
 float to_float(Extended value, Rounding rounding, Exceptions& raised) {
-  Narrow narrow = narrowed(kFloatFormat, 8, value, rounding, raised);
-  return std::bit_cast<float>(float_bits(narrow.negative, static_cast<std::uint32_t>(narrow.exponent),
-                                         static_cast<std::uint32_t>(narrow.fraction)));
+  return std::bit_cast<float>(static_cast<std::uint32_t>(narrowed<kFloatFormat>(value, rounding, raised)));
 }
 
 double to_double(Extended value, Rounding rounding, Exceptions& raised) {
-  Narrow narrow = narrowed(kDoubleFormat, 11, value, rounding, raised);
-  return std::bit_cast<double>(double_bits(narrow.negative, narrow.exponent, narrow.fraction));
+  return std::bit_cast<double>(narrowed<kDoubleFormat>(value, rounding, raised));
 }
 
 bool less(Extended a, Extended b) {
   if (unordered(a, b) || (is_zero(a) && is_zero(b))) return false;
   if (is_negative(a) != is_negative(b)) return is_negative(a);
   return is_negative(a) ? magnitude_key(b) < magnitude_key(a) : magnitude_key(a) < magnitude_key(b);
-}
-
-bool equal(Extended a, Extended b) {
-  if (unordered(a, b)) return false;
-  if (is_zero(a) && is_zero(b)) return true;
-  return is_negative(a) == is_negative(b) && magnitude_key(a) == magnitude_key(b);
 }
 
 }  // namespace x87

@@ -28,8 +28,12 @@
 // invalid).
 //
 // The operations add to the flags in `raised` and never clear them, like the unit's status word.
+//
+// The loads are inline, so that the compiler converts a constant once, where it is built: a normal
+// value is moved into place with constant shifts; the other values go to widened_rare().
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace x87 {
@@ -48,8 +52,47 @@ constexpr Exceptions kOverflow = 0x08;
 
 enum class Rounding { nearest, toward_zero };
 
-Extended from_float(float value);
-Extended from_double(double value);
+namespace detail {
+
+// A binary format: its significand bits (the integer bit, implicit or not, included) and its
+// exponent bits; the exponent of its smallest normal is 1 - bias, of its largest finite value bias.
+struct Format {
+  int precision;
+  int exponent_bits;
+  constexpr int bias() const { return (1 << (exponent_bits - 1)) - 1; }
+  constexpr int min_exponent() const { return 1 - bias(); }
+  constexpr int max_exponent() const { return bias(); }
+};
+inline constexpr Format kFloatFormat{24, 8};
+inline constexpr Format kDoubleFormat{53, 11};
+inline constexpr Format kExtendedFormat{64, 15};
+
+// Zeros, subnormals, infinities and NaNs of a binary interchange format, given by its bits (the
+// exponent field zero or all ones; nothing else).
+Extended widened_rare(std::uint64_t bits, const Format& format);
+
+// A binary interchange value, given by its bits, in the extended format: exactly.
+template <const Format& format>
+constexpr Extended widened(std::uint64_t bits) {
+  constexpr int fraction_bits = format.precision - 1;
+  constexpr std::uint64_t all_exponent = (std::uint64_t{1} << format.exponent_bits) - 1;
+  std::uint64_t exponent = (bits >> fraction_bits) & all_exponent;
+  if (exponent == 0 || exponent == all_exponent) return widened_rare(bits, format);
+  // The exponent's lowest bit lands on the integer bit, which a normal value has set.
+  std::uint64_t significand = bits << (63 - fraction_bits) | std::uint64_t{1} << 63;
+  auto sign = static_cast<unsigned>(bits >> (fraction_bits + format.exponent_bits)) << 15;
+  int biased = static_cast<int>(exponent) - format.bias() + kExtendedFormat.bias();
+  return {significand, static_cast<std::uint16_t>(sign | static_cast<unsigned>(biased))};
+}
+
+}  // namespace detail
+
+constexpr Extended from_float(float value) {
+  return detail::widened<detail::kFloatFormat>(std::bit_cast<std::uint32_t>(value));
+}
+constexpr Extended from_double(double value) {
+  return detail::widened<detail::kDoubleFormat>(std::bit_cast<std::uint64_t>(value));
+}
 Extended from_uint64(std::uint64_t value);
 // significand * 2^exponent2, rounded to nearest (an infinity beyond the range, raising overflow).
 Extended from_scaled(std::uint64_t significand, int exponent2, Exceptions& raised);
@@ -81,15 +124,11 @@ constexpr int biased_exponent(Extended value) { return value.sign_exponent & 0x7
 constexpr bool is_nan(Extended value) {
   return biased_exponent(value) == 0x7FFF && value.significand != std::uint64_t{1} << 63;
 }
-constexpr bool is_infinite(Extended value) {
-  return biased_exponent(value) == 0x7FFF && value.significand == std::uint64_t{1} << 63;
-}
 constexpr bool is_finite(Extended value) { return biased_exponent(value) != 0x7FFF; }
 constexpr bool is_zero(Extended value) { return biased_exponent(value) == 0 && value.significand == 0; }
 
-// Ordered comparisons, as the unit compares: -0 equals +0, and a NaN is unordered (false).
+// The ordered comparison, as the unit compares: -0 is not below +0, and a NaN is unordered (false).
 bool less(Extended a, Extended b);
-bool equal(Extended a, Extended b);
 
 constexpr Extended zero(bool negative = false) {
   return {0, negative ? std::uint16_t{0x8000} : std::uint16_t{0}};

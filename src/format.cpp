@@ -1,6 +1,7 @@
 #include "format.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,10 +15,10 @@ constexpr int kDecimals = 6;
 constexpr int kSignificantMax = 18;
 constexpr int kDigitsMax = 40;
 
-std::size_t put_word(char* out, const char* word) {
-  std::size_t length = std::strlen(word);
-  std::copy_n(word, length, out);  // the formatter's texts carry no NUL
-  return length;
+// The words for the values that are not finite: four letters each.
+std::size_t put_word(char* out, const char (&word)[5]) {
+  std::memcpy(out, word, 4);  // the formatter's texts carry no NUL
+  return 4;
 }
 
 // floor(magnitude * 10^6), exactly, and where the rest below it stands against one half.
@@ -37,18 +38,6 @@ Rest rest_against_half(wide::UInt128 rest, int shift) {
   if (shift >= 128) return Rest::below_half;  // rest < 2^73, half = 2^(shift - 1)
   wide::UInt128 half = wide::UInt128(1) << (shift - 1);
   return rest < half ? Rest::below_half : rest == half ? Rest::half : Rest::above_half;
-}
-
-// Decimal digits of value, most significant first.
-int decimal_digits(std::uint64_t value, char* digits) {
-  char reversed[20];
-  int n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  std::reverse_copy(reversed, reversed + n, digits);
-  return n;
 }
 
 // Decimal digits of value * 2^shift, which may need up to 1044 bits: limbs of 32 bits, least
@@ -80,27 +69,32 @@ int decimal_digits(wide::UInt128 value, int shift, char* digits) {
   return n;
 }
 
+// floor(magnitude * 10^6) as whole * 2^shift, exactly, and where the rest below it stands.
+struct Scaled {
+  wide::UInt128 whole;
+  int shift;  // from 0 up; not 0 for magnitudes from 2^53 up only, which are integers
+  Rest rest;
+};
+
 // The magnitude is m * 2^e exactly with m < 2^53, so m * 10^6 < 2^73 is exact in 128 bits; a
-// negative e leaves a rest below the integer part, a positive one shifts it left.
-Millionths millionths_of(double magnitude) {
-  Millionths result;  // the digits are written below
-  result.rest = Rest::none;
-  int exponent = 0;
-  auto m = static_cast<std::uint64_t>(std::ldexp(std::frexp(magnitude, &exponent), 53));
-  int e = exponent - 53;
+// negative e leaves a rest below the integer part, a positive one is a shift left.
+Scaled scaled_millionths(double magnitude) {
+  auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  auto biased = static_cast<int>(bits >> 52);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased != 0) m |= std::uint64_t{1} << 52;
+  int e = (biased != 0 ? biased : 1) - 1075;
   wide::UInt128 scaled = wide::UInt128::product(m, 1000000u);
-  if (e < 0) {
-    int shift = -e;
-    wide::UInt128 whole = shift < 128 ? scaled >> shift : 0;
-    result.rest = rest_against_half(scaled - (shift < 128 ? whole << shift : 0), shift);
-    scaled = whole;
-    e = 0;
-  }
-  if (e == 0 && scaled.high() == 0) {
-    result.count = decimal_digits(scaled.low(), result.digits);
-  } else {
-    result.count = decimal_digits(scaled, e, result.digits);
-  }
+  if (e >= 0) return {scaled, e, Rest::none};
+  int shift = -e;
+  wide::UInt128 whole = shift < 128 ? scaled >> shift : 0;
+  return {whole, 0, rest_against_half(scaled - (shift < 128 ? whole << shift : 0), shift)};
+}
+
+Millionths millionths_of(const Scaled& x) {
+  Millionths result;  // the digits are written below
+  result.rest = x.rest;
+  result.count = decimal_digits(x.whole, x.shift, result.digits);
   return result;
 }
 
@@ -130,25 +124,48 @@ void round_millionths(Millionths& x) {
   ++x.count;
 }
 
-// "i.dddddd": at least one integer digit, and at most 40 digits in all.
+// "i.dddddd", at most 40 digits in all, of millionths with more than six digits (the general
+// way's magnitudes are from about 4294.97 up; the short way writes the smaller ones).
 std::size_t render_millionths(const Millionths& x, char* text) {
-  int padding = x.count <= kDecimals ? kDecimals + 1 - x.count : 0;
-  auto digit_at = [&](int place) { return place < padding ? '0' : x.digits[place - padding]; };
-  int integer_digits = padding + x.count - kDecimals;
-  int decimals = std::clamp(kDigitsMax - integer_digits, 0, kDecimals);
-  std::size_t n = 0;
-  for (int place = 0; place < integer_digits; ++place) text[n++] = digit_at(place);
-  if (decimals == 0) return n;
-  text[n++] = '.';
-  for (int place = integer_digits; place < integer_digits + decimals; ++place) text[n++] = digit_at(place);
-  return n;
+  auto integer_digits = static_cast<std::size_t>(x.count - kDecimals);
+  auto decimals = static_cast<std::size_t>(std::clamp(kDigitsMax - (x.count - kDecimals), 0, kDecimals));
+  std::memcpy(text, x.digits, integer_digits);
+  if (decimals == 0) return integer_digits;
+  text[integer_digits] = '.';
+  std::memcpy(text + integer_digits + 1, x.digits + integer_digits, decimals);
+  return integer_digits + 1 + decimals;
 }
 
-// The digits of a finite magnitude, without a sign.
-std::size_t render_magnitude(double magnitude, char* text) {
-  Millionths x = millionths_of(magnitude);
-  round_millionths(x);
-  return render_millionths(x, text);
+// "i.dddddd" of rounded millionths that fit 32 bits, written from the last digit back, two digits
+// to a division.
+std::size_t render_short(std::uint32_t millionths, char* text) {
+  char digits[16];  // "4294.967295" at most
+  char* first = digits + sizeof digits;
+  auto put_pair = [&] {
+    auto pair = static_cast<unsigned>(millionths % 100);
+    millionths /= 100;
+    *--first = static_cast<char>('0' + pair % 10);
+    *--first = static_cast<char>('0' + pair / 10);
+  };
+  for (int i = 0; i < kDecimals / 2; ++i) put_pair();
+  *--first = '.';
+  while (millionths >= 100) put_pair();
+  if (millionths >= 10) {
+    put_pair();
+  } else {
+    *--first = static_cast<char>('0' + millionths);
+  }
+  auto length = static_cast<std::size_t>(digits + sizeof digits - first);
+  std::memcpy(text, first, length);
+  return length;
+}
+
+// The short way, below 2^32 - 1 millionths (about 4294.97; every value of the report): the
+// rounded millionths fit 32 bits, so that a 32-bit processor divides them with its own
+// instruction, and the 18-digit rule has nothing to round. The rest goes the general way, the
+// digits and then their rounding; its millionths have ten digits or more, so never round to zero.
+bool takes_the_short_way(const Scaled& scaled) {
+  return scaled.shift == 0 && scaled.whole < wide::UInt128(0xFFFFFFFFu);
 }
 
 }  // namespace
@@ -157,15 +174,19 @@ std::size_t format_fixed6(double value, char* out) {
   if (std::isnan(value)) return put_word(out, std::signbit(value) ? "-NAN" : "+NAN");
   if (std::isinf(value)) return put_word(out, value < 0 ? "-INF" : "+INF");
 
-  char text[kFixedMax];
-  std::size_t length = render_magnitude(std::fabs(value), text);
-  // A rounded form of zero carries no sign, whatever the sign of the value.
-  bool rounds_to_zero =
-      std::find_if(text, text + length, [](char c) { return c >= '1' && c <= '9'; }) == text + length;
+  Scaled scaled = scaled_millionths(std::fabs(value));
   std::size_t n = 0;
-  if (std::signbit(value) && !rounds_to_zero) out[n++] = '-';
-  std::memcpy(out + n, text, length);
-  return n + length;
+  if (takes_the_short_way(scaled)) {
+    auto whole = static_cast<std::uint32_t>(scaled.whole.low());
+    bool up = scaled.rest == Rest::above_half || (scaled.rest == Rest::half && (whole & 1) != 0);
+    std::uint32_t rounded = whole + (up ? 1 : 0);
+    if (std::signbit(value) && rounded != 0) out[n++] = '-';  // a rounded zero carries no sign
+    return n + render_short(rounded, out + n);
+  }
+  if (std::signbit(value)) out[n++] = '-';
+  Millionths x = millionths_of(scaled);
+  round_millionths(x);
+  return n + render_millionths(x, out + n);
 }
 
 // The digits from the last one up, then in their order; the magnitude unsigned, so that the most

@@ -26,6 +26,35 @@ void print(const char* fmt, ...) {
   streams::write_out(text, length);
 }
 
+// put(): words, 16-bit integers ("%i") and doubles ("%f", six decimals) one after another, the
+// line formed whole and then delivered in one piece, as print() delivers its text: the report's
+// lines, without a format to walk. Its buffer holds the longest text the pieces can give.
+template <class Piece>
+constexpr std::size_t kRoom = 0;
+template <std::size_t N>
+constexpr std::size_t kRoom<char[N]> = N - 1;
+template <>
+constexpr std::size_t kRoom<std::int16_t> = number::kIntMax;
+template <>
+constexpr std::size_t kRoom<double> = number::kFixedMax;
+
+template <std::size_t N>
+std::size_t piece(char* out, const char (&word)[N]) {
+  std::memcpy(out, word, N - 1);
+  return N - 1;
+}
+std::size_t piece(char* out, std::int16_t value) { return number::format_int(value, out); }
+std::size_t piece(char* out, double value) { return number::format_fixed6(value, out); }
+
+template <class... Pieces>
+void put(const Pieces&... pieces) {
+  static_assert(((kRoom<Pieces> > 0) && ...), "a word, a 16-bit integer or a double");
+  char text[(kRoom<Pieces> + ...)];
+  std::size_t length = 0;
+  ((length += piece(text + length, pieces)), ...);
+  streams::write_out(text, length);
+}
+
 // The usage: what the program does, then the platform's own words (console::customs()).
 void print_usage() {
   const console::Customs& platform = console::customs();
@@ -102,17 +131,17 @@ int main(int argc, char** argv) {
   const float N = 1.25f;
   const float n = 0.9f;
 
-  print("Use Standart!(1 - Y):");
+  streams::write_out("Use Standart!(1 - Y):");
   auto key = static_cast<std::int16_t>(console::getch());
   if (key != '1') {
-    print("\nEnter Material Parametr's:\n");
-    print("E * 10^5 (mPa):");
+    streams::write_out("\nEnter Material Parametr's:\n");
+    streams::write_out("E * 10^5 (mPa):");
     number::scan_float(&e);
-    print("lim tek (mPa):");
+    streams::write_out("lim tek (mPa):");
     number::scan_float(&d);
-    print("D (m):");
+    streams::write_out("D (m):");
     number::scan_float(&D);
-    print("L (m):");
+    streams::write_out("L (m):");
     number::scan_float(&L);
   }
 
@@ -121,10 +150,10 @@ int main(int argc, char** argv) {
     const float q = wall::pressure(H[i]);
     const float h1 = wall::strength_thickness(q, N, D, d);
     // These two lines go out before h2 is computed: a power routine's message then falls between h1 and h2.
-    print("\nH = %i, q = %f mPa", H[i], fp::widen(q));
-    print("\nh1 = %f", fp::widen(h1));
+    put("\nH = ", H[i], ", q = ", fp::widen(q), " mPa");
+    put("\nh1 = ", fp::widen(h1));
     const float h2 = wall::stability_thickness(D, h1, q, N, L, n, E);
-    print("\nh2 = %f\n", fp::widen(h2));
+    put("\nh2 = ", fp::widen(h2), "\n");
   }
 
   console::getch();

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "../uint128.h"
+
 namespace {
 
 using u64 = std::uint64_t;
@@ -112,17 +114,9 @@ u64 mul_bits(u64 a, u64 b) {
   int b_exponent = 0;
   u64 ma = normalised(a, &a_exponent);
   u64 mb = normalised(b, &b_exponent);
-  // The 106-bit product from four 32-by-32-bit products.
-  u64 a_low = ma & 0xFFFFFFFFu;
-  u64 a_high = ma >> 32;
-  u64 b_low = mb & 0xFFFFFFFFu;
-  u64 b_high = mb >> 32;
-  u64 low_low = a_low * b_low;
-  u64 low_high = a_low * b_high;
-  u64 high_low = a_high * b_low;
-  u64 middle = (low_low >> 32) + (low_high & 0xFFFFFFFFu) + (high_low & 0xFFFFFFFFu);
-  u64 low = (low_low & 0xFFFFFFFFu) | middle << 32;
-  u64 high = a_high * b_high + (low_high >> 32) + (high_low >> 32) + (middle >> 32);
+  wide::UInt128 product = wide::UInt128::product(ma, mb);  // 106 bits
+  u64 low = product.low();
+  u64 high = product.high();
   int exponent = a_exponent + b_exponent - 1023;
   u64 m = 0;
   if (high >= u64{1} << 41) {  // the product from 2^105 up

@@ -94,7 +94,6 @@ enum class Op {
   from_double,
   from_uint64,
   less,
-  equal,
 };
 
 const char* op_name(Op op) {
@@ -114,7 +113,6 @@ const char* op_name(Op op) {
     case Op::from_double: return "from_double";
     case Op::from_uint64: return "from_uint64";
     case Op::less: return "less";
-    case Op::equal: return "equal";
   }
   return "?";
 }
@@ -168,8 +166,7 @@ std::string describe(const Case& c) {
     case Op::sub:
     case Op::mul:
     case Op::div:
-    case Op::less:
-    case Op::equal: out << hex(c.a) << ", " << hex(c.b); break;
+    case Op::less: out << hex(c.a) << ", " << hex(c.b); break;
     default: out << hex(c.a); break;
   }
   out << ')';
@@ -252,7 +249,6 @@ Result unit_result(const Case& c) {
     case Op::from_double:
     case Op::from_uint64: return unit_loaded(c.op, c.raw);
     case Op::less: return {low_bits(a < b ? 1 : 0), 0};
-    case Op::equal: return {low_bits(a == b ? 1 : 0), 0};
   }
   Exceptions flags = unit_flags();
   return {from_unit(wide), flags};
@@ -287,7 +283,6 @@ Result software_result(const Case& c) {
     case Op::from_double: result.value = x87::from_double(std::bit_cast<double>(c.raw)); break;
     case Op::from_uint64: result.value = x87::from_uint64(c.raw); break;
     case Op::less: result.value = low_bits(x87::less(c.a, c.b) ? 1 : 0); break;
-    case Op::equal: result.value = low_bits(x87::equal(c.a, c.b) ? 1 : 0); break;
   }
   return result;
 }
@@ -374,7 +369,6 @@ const Case kSignedZeroCases[] = {
     load("ZeroFromInteger", Op::from_uint64, 0),
     binary("NegativeZeroIsNotLess", Op::less, kNegZero, kZero),
     binary("PositiveZeroIsNotLess", Op::less, kZero, kNegZero),
-    binary("ZerosAreEqual", Op::equal, kNegZero, kZero),
 };
 INSTANTIATE_TEST_SUITE_P(ExtendedHardwareSignedZeros, ExtendedHardwareEdge,
                          testing::ValuesIn(kSignedZeroCases), rule_name);
@@ -604,8 +598,6 @@ const Case kNanCases[] = {
     load("DoubleNanWithFullPayload", Op::from_double, 0x7FFF'FFFF'FFFF'FFFF),
     binary("NanIsNotLess", Op::less, kQuiet, kOne),
     binary("NothingIsLessThanNan", Op::less, kNegInf, kNegQuiet),
-    binary("NanIsNotEqualToItself", Op::equal, kQuiet, kQuiet),
-    binary("SignallingNanIsNotEqual", Op::equal, kSignalling, kSignalling),
 };
 INSTANTIATE_TEST_SUITE_P(ExtendedHardwareNans, ExtendedHardwareEdge, testing::ValuesIn(kNanCases), rule_name);
 
@@ -630,7 +622,6 @@ const Case kInfinityCases[] = {
     load("DoubleInfinity", Op::from_double, 0x7FF0'0000'0000'0000),
     binary("NegativeInfinityIsLessThanTheLowest", Op::less, kNegInf, neg(kLargest)),
     binary("InfinityIsNotLessThanItself", Op::less, kInf, kInf),
-    binary("InfinitiesAreEqual", Op::equal, kNegInf, kNegInf),
 };
 INSTANTIATE_TEST_SUITE_P(ExtendedHardwareInfinities, ExtendedHardwareEdge, testing::ValuesIn(kInfinityCases),
                          rule_name);
@@ -695,8 +686,6 @@ const Case kExactCases[] = {
     binary("NegativesOrderReversed", Op::less, ext(-2), neg(kJustBelowOne)),
     binary("DenormalsOrdered", Op::less, kMinDenormal, denormal_units(2)),
     binary("NegativeDenormalBelowZero", Op::less, neg(kMinDenormal), kZero),
-    binary("NeighboursAreNotEqual", Op::equal, kJustBelowOne, kOne),
-    binary("SameValueIsEqual", Op::equal, kLargest, kLargest),
 };
 INSTANTIATE_TEST_SUITE_P(ExtendedHardwareExactConversionsAndOrder, ExtendedHardwareEdge,
                          testing::ValuesIn(kExactCases), rule_name);
@@ -1012,8 +1001,7 @@ struct Tally {
     zero_divide += (r.flags & x87::kZeroDivide) != 0 ? 1 : 0;
     overflow += (r.flags & x87::kOverflow) != 0 ? 1 : 0;
     switch (op) {
-      case Op::less:
-      case Op::equal: is_true += r.value.significand; return;
+      case Op::less: is_true += r.value.significand; return;
       case Op::to_float_nearest:
       case Op::to_float_toward_zero:
         classify(std::fpclassify(std::bit_cast<float>(static_cast<std::uint32_t>(r.value.significand))));
@@ -1101,10 +1089,9 @@ TEST(ExtendedHardwareSweep, FromFloatDoubleAndInteger) {
   }
 }
 
-TEST(ExtendedHardwareSweep, LessAndEqual) {
-  for (Op op : {Op::less, Op::equal}) {
-    sweep(op_name(op), 0xC0DE, sweep_cases(kOtherCases), [op](Sampler& s) { return comparison_case(s, op); });
-  }
+TEST(ExtendedHardwareSweep, Less) {
+  sweep(op_name(Op::less), 0xC0DE, sweep_cases(kOtherCases),
+        [](Sampler& s) { return comparison_case(s, Op::less); });
 }
 
 }  // namespace

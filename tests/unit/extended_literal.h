@@ -169,7 +169,7 @@ inline long double as_long_double(x87::Extended value) {
   long double magnitude = 0;
   if (x87::is_nan(value)) {
     magnitude = NAN;
-  } else if (x87::is_infinite(value)) {
+  } else if (!x87::is_finite(value)) {  // an infinity
     magnitude = INFINITY;
   } else {
     int exponent = x87::biased_exponent(value);

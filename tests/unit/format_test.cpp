@@ -188,6 +188,22 @@ TEST(FormatFixed6Sweep, DoublesAroundTheRuleBoundaries) {
   }
 }
 
+// The short way's limits: 2^32 millionths (and the rounding that would carry to it), the last
+// exponent it computes exactly (2^-20 down to 2^-21, where every value rounds to zero), the
+// smallest subnormal, exact ties in the 32 bits; and beyond it, where the general way takes over.
+TEST(FormatFixed6Sweep, AroundTheShortWaysLimits) {
+  Sweep sweep;
+  for (double center :
+       {0x1p32 / 1e6, 4294.9672955, 0x1p-20, 0x1p-21, 0x1p-22, 4.9406564584124654e-324, 0x1p52}) {
+    sweep.around(center, 3000);
+    sweep.around(-center, 3000);
+  }
+  for (int m = 1; m < 4000; m += 2) {
+    sweep.check(4294.0 + std::ldexp(static_cast<double>(m), -7));
+    sweep.check(std::ldexp(static_cast<double>(m), -7));
+  }
+}
+
 TEST(FormatFixed6Sweep, RandomDoubles) {
   Sweep sweep;
   std::mt19937_64 random(7341);
