@@ -277,9 +277,11 @@ pid_t parent_of(pid_t pid) {
   if (got <= 0) return -1;
   stat[got] = '\0';
   const char* name_end = std::strrchr(stat, ')');  // the name may hold anything, ')' included
-  char state = 0;
-  long parent = -1;
-  if (name_end == nullptr || std::sscanf(name_end + 1, " %c %ld", &state, &parent) != 2) return -1;
+  // " S ppid": read by hand, since sscanf would bring the C library's whole scanner along.
+  if (name_end == nullptr || name_end[1] != ' ' || name_end[2] == '\0' || name_end[3] != ' ') return -1;
+  char* digits_end = nullptr;
+  long parent = std::strtol(name_end + 4, &digits_end, 10);
+  if (digits_end == name_end + 4 || parent < 0) return -1;
   return static_cast<pid_t>(parent);
 }
 
