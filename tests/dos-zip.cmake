@@ -5,6 +5,7 @@
 #
 #   cmake -DARCHIVE=.../shellwall-x.y.z-dos.zip -DCOM=.../SHELLWAL.COM -DLICENSE=.../LICENSE
 #         -DSCRATCH=... -P dos-zip.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/crlf-lines.cmake)
 foreach(name ARCHIVE COM LICENSE SCRATCH)
   if(NOT DEFINED ${name})
     message(FATAL_ERROR "dos-zip.cmake needs -D${name}=...")
@@ -24,16 +25,8 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${COM}" "${SCRATCH}
 if(NOT differ EQUAL 0)
   message(FATAL_ERROR "SHELLWAL.COM in the zip is not ${COM}")
 endif()
-# In hexadecimal, since file(READ) drops carriage returns: every 0a after a 0d.
 foreach(text README.TXT LICENSE.TXT NOTICES.TXT)
-  file(READ "${SCRATCH}/SHELLWAL/${text}" bytes HEX)
-  string(REGEX MATCHALL "(^|..)0a" line_ends "${bytes}")
-  string(REGEX MATCHALL "0d0a" crlf_ends "${bytes}")
-  list(LENGTH line_ends lines)
-  list(LENGTH crlf_ends crlf_lines)
-  if(lines EQUAL 0 OR NOT lines EQUAL crlf_lines)
-    message(FATAL_ERROR "${text}: ${crlf_lines} of its ${lines} line ends are CR LF")
-  endif()
+  require_crlf_lines("${SCRATCH}/SHELLWAL/${text}" lines)
 endforeach()
 file(READ "${LICENSE}" license)
 file(READ "${SCRATCH}/SHELLWAL/LICENSE.TXT" shipped)

@@ -9,6 +9,7 @@
 #   cmake -DARCHIVE=.../shellwall-x.y.z-win64.zip -DSCRATCH=... -DVERSION=x.y.z -DLICENSE=.../LICENSE
 #         -DOBJDUMP=... -DWINDRES=... -DTESTED=... -DINPUTS=...
 #         -DEMULATOR=<the cross build's emulator command, a list> -P package.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/crlf-lines.cmake)
 foreach(name ARCHIVE SCRATCH VERSION LICENSE OBJDUMP WINDRES TESTED INPUTS EMULATOR)
   if(NOT DEFINED ${name})
     message(FATAL_ERROR "package.cmake needs -D${name}=...")
@@ -32,19 +33,9 @@ if(NOT status EQUAL 0 OR NOT members STREQUAL expected)
   message(FATAL_ERROR "${ARCHIVE} holds '${members}', not '${expected}'")
 endif()
 
-# In hexadecimal, since file(READ) drops carriage returns: no 0a without 0d before it.
-foreach(text README.txt LICENSE.txt THIRD-PARTY.txt)
-  file(READ "${SCRATCH}/unpacked/${name}/${text}" bytes HEX)
-  string(REGEX MATCHALL "(^|..)0a" line_ends "${bytes}")
-  string(REGEX MATCHALL "0d0a" crlf_ends "${bytes}")
-  list(LENGTH line_ends lines)
-  list(LENGTH crlf_ends crlf_lines)
-  if(lines EQUAL 0 OR NOT lines EQUAL crlf_lines)
-    message(FATAL_ERROR "${text}: ${crlf_lines} of its ${lines} line ends are CR LF")
-  endif()
-  if(text STREQUAL "README.txt")
-    set(readme_lines ${lines})
-  endif()
+require_crlf_lines("${SCRATCH}/unpacked/${name}/README.txt" readme_lines)
+foreach(text LICENSE.txt THIRD-PARTY.txt)
+  require_crlf_lines("${SCRATCH}/unpacked/${name}/${text}" lines)
 endforeach()
 
 # The title's underline is as long as the title.
