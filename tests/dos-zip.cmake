@@ -5,21 +5,15 @@
 #
 #   cmake -DARCHIVE=.../shellwall-x.y.z-dos.zip -DCOM=.../SHELLWAL.COM -DLICENSE=.../LICENSE
 #         -DSCRATCH=... -P dos-zip.cmake
-include(${CMAKE_CURRENT_LIST_DIR}/crlf-lines.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/unpacked-archive.cmake)
 foreach(name ARCHIVE COM LICENSE SCRATCH)
   if(NOT DEFINED ${name})
     message(FATAL_ERROR "dos-zip.cmake needs -D${name}=...")
   endif()
 endforeach()
 file(REMOVE_RECURSE "${SCRATCH}")
-file(MAKE_DIRECTORY "${SCRATCH}")
-execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${ARCHIVE}" WORKING_DIRECTORY "${SCRATCH}" RESULT_VARIABLE status)
-file(GLOB_RECURSE members RELATIVE "${SCRATCH}" "${SCRATCH}/*")
-list(SORT members)
-set(expected "SHELLWAL/LICENSE.TXT;SHELLWAL/NOTICES.TXT;SHELLWAL/README.TXT;SHELLWAL/SHELLWAL.COM")
-if(NOT status EQUAL 0 OR NOT members STREQUAL expected)
-  message(FATAL_ERROR "${ARCHIVE} holds '${members}', not '${expected}'")
-endif()
+unpack_holding("${ARCHIVE}" "${SCRATCH}"
+               "SHELLWAL/LICENSE.TXT;SHELLWAL/NOTICES.TXT;SHELLWAL/README.TXT;SHELLWAL/SHELLWAL.COM")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${COM}" "${SCRATCH}/SHELLWAL/SHELLWAL.COM"
                 RESULT_VARIABLE differ)
 if(NOT differ EQUAL 0)

@@ -9,7 +9,7 @@
 #   cmake -DARCHIVE=.../shellwall-x.y.z-win64.zip -DSCRATCH=... -DVERSION=x.y.z -DLICENSE=.../LICENSE
 #         -DOBJDUMP=... -DWINDRES=... -DTESTED=... -DINPUTS=...
 #         -DEMULATOR=<the cross build's emulator command, a list> -P package.cmake
-include(${CMAKE_CURRENT_LIST_DIR}/crlf-lines.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/unpacked-archive.cmake)
 foreach(name ARCHIVE SCRATCH VERSION LICENSE OBJDUMP WINDRES TESTED INPUTS EMULATOR)
   if(NOT DEFINED ${name})
     message(FATAL_ERROR "package.cmake needs -D${name}=...")
@@ -23,15 +23,8 @@ if(NOT archive_name STREQUAL "${name}.zip" OR NOT EXISTS "${ARCHIVE}")
   message(FATAL_ERROR "no ${ARCHIVE}, or not named ${name}.zip")
 endif()
 
-file(MAKE_DIRECTORY "${SCRATCH}/unpacked")
-execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${ARCHIVE}" WORKING_DIRECTORY "${SCRATCH}/unpacked"
-                RESULT_VARIABLE status)
-file(GLOB_RECURSE members RELATIVE "${SCRATCH}/unpacked" "${SCRATCH}/unpacked/*")
-list(SORT members)
-set(expected "${name}/LICENSE.txt;${name}/README.txt;${name}/THIRD-PARTY.txt;${name}/shellwall.exe")
-if(NOT status EQUAL 0 OR NOT members STREQUAL expected)
-  message(FATAL_ERROR "${ARCHIVE} holds '${members}', not '${expected}'")
-endif()
+unpack_holding("${ARCHIVE}" "${SCRATCH}/unpacked"
+               "${name}/LICENSE.txt;${name}/README.txt;${name}/THIRD-PARTY.txt;${name}/shellwall.exe")
 
 require_crlf_lines("${SCRATCH}/unpacked/${name}/README.txt" readme_lines)
 foreach(text LICENSE.txt THIRD-PARTY.txt)
