@@ -9,6 +9,7 @@
 #   cmake -DARCHIVE=.../shellwall-x.y.z-win64.zip -DSCRATCH=... -DVERSION=x.y.z -DLICENSE=.../LICENSE
 #         -DOBJDUMP=... -DWINDRES=... -DTESTED=... -DINPUTS=...
 #         -DEMULATOR=<the cross build's emulator command, a list> -P package.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/unpacked-archive.cmake)
 foreach(name ARCHIVE SCRATCH VERSION LICENSE OBJDUMP WINDRES TESTED INPUTS EMULATOR)
   if(NOT DEFINED ${name})
     message(FATAL_ERROR "package.cmake needs -D${name}=...")
@@ -22,29 +23,12 @@ if(NOT archive_name STREQUAL "${name}.zip" OR NOT EXISTS "${ARCHIVE}")
   message(FATAL_ERROR "no ${ARCHIVE}, or not named ${name}.zip")
 endif()
 
-file(MAKE_DIRECTORY "${SCRATCH}/unpacked")
-execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${ARCHIVE}" WORKING_DIRECTORY "${SCRATCH}/unpacked"
-                RESULT_VARIABLE status)
-file(GLOB_RECURSE members RELATIVE "${SCRATCH}/unpacked" "${SCRATCH}/unpacked/*")
-list(SORT members)
-set(expected "${name}/LICENSE.txt;${name}/README.txt;${name}/THIRD-PARTY.txt;${name}/shellwall.exe")
-if(NOT status EQUAL 0 OR NOT members STREQUAL expected)
-  message(FATAL_ERROR "${ARCHIVE} holds '${members}', not '${expected}'")
-endif()
+unpack_holding("${ARCHIVE}" "${SCRATCH}/unpacked"
+               "${name}/LICENSE.txt;${name}/README.txt;${name}/THIRD-PARTY.txt;${name}/shellwall.exe")
 
-# In hexadecimal, since file(READ) drops carriage returns: no 0a without 0d before it.
-foreach(text README.txt LICENSE.txt THIRD-PARTY.txt)
-  file(READ "${SCRATCH}/unpacked/${name}/${text}" bytes HEX)
-  string(REGEX MATCHALL "(^|..)0a" line_ends "${bytes}")
-  string(REGEX MATCHALL "0d0a" crlf_ends "${bytes}")
-  list(LENGTH line_ends lines)
-  list(LENGTH crlf_ends crlf_lines)
-  if(lines EQUAL 0 OR NOT lines EQUAL crlf_lines)
-    message(FATAL_ERROR "${text}: ${crlf_lines} of its ${lines} line ends are CR LF")
-  endif()
-  if(text STREQUAL "README.txt")
-    set(readme_lines ${lines})
-  endif()
+require_crlf_lines("${SCRATCH}/unpacked/${name}/README.txt" readme_lines)
+foreach(text LICENSE.txt THIRD-PARTY.txt)
+  require_crlf_lines("${SCRATCH}/unpacked/${name}/${text}" lines)
 endforeach()
 
 # The title's underline is as long as the title.

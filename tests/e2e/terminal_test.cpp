@@ -185,6 +185,14 @@ void type_standard_values_to_the_end(PtySession& session, const std::string& typ
   expect_final_wait_then_normal_end(session);
 }
 
+// At the keystroke read of the standard-values prompt: key 1, the report, and the final wait.
+void press_1_to_the_end(PtySession& session) {
+  session.send("1");
+  ASSERT_TRUE(session.wait_for(kLastLine)) << session.screen();
+  EXPECT_EQ(session.screen(), kPrompt + report_on_screen());
+  expect_final_wait_then_normal_end(session);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The standard run: the prompt while the key is awaited, the report, the final wait, any key.
 
@@ -844,10 +852,7 @@ TEST_P(TerminalStopSignal, StopsWithTheTerminalRestoredAndResumesTheRawReadOnCon
   ASSERT_EQ(kill(session->pid(), SIGCONT), 0);
   ASSERT_TRUE(session->wait_for_raw());
   EXPECT_TRUE(session->stays_quiet(300)) << "the read did not resume";
-  session->send("1");
-  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
-  EXPECT_EQ(session->screen(), kPrompt + report_on_screen());
-  expect_final_wait_then_normal_end(*session);
+  press_1_to_the_end(*session);
 }
 
 TEST_P(TerminalStopSignal, InAnOrphanedGroupItIsDiscardedAndTheRawReadGoesOn) {
@@ -1191,10 +1196,7 @@ TEST_F(TerminalWithoutJobControl, TheKeysAreAwaitedAndTheTerminalRestored) {
   auto session = start_in_a_session_of_its_own();
   ASSERT_NO_FATAL_FAILURE(reach_first_key(*session));
   EXPECT_TRUE(session->stays_quiet(300)) << "the key was not awaited: " << session->screen();
-  session->send("1");
-  ASSERT_TRUE(session->wait_for(kLastLine)) << session->screen();
-  EXPECT_EQ(session->screen(), kPrompt + report_on_screen());
-  expect_final_wait_then_normal_end(*session);
+  press_1_to_the_end(*session);
 }
 
 TEST_F(TerminalWithoutJobControl, AValueLineIsEchoedAndEdited) {
