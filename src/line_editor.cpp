@@ -1,5 +1,6 @@
 #include "line_editor.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace line_editor {
@@ -137,8 +138,80 @@ constexpr Range kDoubleWidth[] = {
     {0x1F93C, 0x1F945}, {0x1F947, 0x1F9FF}, {0x1FA70, 0x1FAF6}, {0x20000, 0x3FFFD},
 };
 
+// The lists as the program searches them, packed at compile time in 4 bytes a range (half the
+// bytes): a range split at the borders of the planes it spans, each piece its first and last code
+// point within its plane, a plane's pieces found through the index of its first. The lists
+// themselves are not in the program.
+constexpr char32_t kPlanes = 17;
+
+struct PlaneRange {
+  std::uint16_t first;
+  std::uint16_t last;
+};
+
+template <std::size_t Pieces>
+struct PackedRanges {
+  static_assert(Pieces <= 0xFFFF, "a plane's start is a 16-bit index");
+  PlaneRange pieces[Pieces];
+  std::uint16_t plane_start[kPlanes + 1];  // plane p's pieces: [plane_start[p], plane_start[p + 1])
+};
+
+constexpr char32_t plane_end(char32_t c) { return c | 0xFFFF; }
+
 template <std::size_t N>
-bool in_ranges(const Range (&ranges)[N], char32_t c) {
+constexpr std::size_t piece_count(const Range (&ranges)[N]) {
+  std::size_t count = 0;
+  for (const Range& range : ranges) count += (range.last >> 16) - (range.first >> 16) + 1;
+  return count;
+}
+
+template <std::size_t Pieces, std::size_t N>
+constexpr PackedRanges<Pieces> packed(const Range (&ranges)[N]) {
+  PackedRanges<Pieces> out{};
+  std::uint16_t count = 0;
+  char32_t plane = 0;  // the planes before this one have their start
+  for (const Range& range : ranges) {
+    for (char32_t first = range.first; first <= range.last; first = plane_end(first) + 1) {
+      for (; plane <= first >> 16; ++plane) out.plane_start[plane] = count;
+      const char32_t last = range.last < plane_end(first) ? range.last : plane_end(first);
+      out.pieces[count++] = {static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last)};
+    }
+  }
+  for (; plane <= kPlanes; ++plane) out.plane_start[plane] = count;
+  return out;
+}
+
+constexpr bool in_pieces(const PlaneRange* pieces, const std::uint16_t* plane_start, char32_t c) {
+  const char32_t plane = c >> 16;
+  if (plane >= kPlanes) return false;
+  const auto at = static_cast<std::uint16_t>(c);
+  std::size_t low = plane_start[plane], high = plane_start[plane + 1];  // binary search: pieces ascend
+  while (low < high) {
+    std::size_t middle = low + (high - low) / 2;
+    if (at < pieces[middle].first) {
+      high = middle;
+    } else if (at > pieces[middle].last) {
+      low = middle + 1;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+template <std::size_t Pieces>
+constexpr bool in_ranges(const PackedRanges<Pieces>& packed, char32_t c) {
+  return in_pieces(packed.pieces, packed.plane_start, c);
+}
+
+constexpr auto kZeroWidthPacked = packed<piece_count(kZeroWidth)>(kZeroWidth);
+constexpr auto kDoubleWidthPacked = packed<piece_count(kDoubleWidth)>(kDoubleWidth);
+
+// The packing checked against the lists as they stand, by a plain search of them: both answer
+// the same on each side of every point where either one's answer may change (a range's or a
+// piece's ends, a plane's border), and so for every code point.
+template <std::size_t N>
+constexpr bool in_listed(const Range (&ranges)[N], char32_t c) {
   std::size_t low = 0, high = N;  // binary search: ranges ascend and do not overlap
   while (low < high) {
     std::size_t middle = low + (high - low) / 2;
@@ -152,6 +225,40 @@ bool in_ranges(const Range (&ranges)[N], char32_t c) {
   }
   return false;
 }
+
+template <std::size_t Pieces, std::size_t N>
+constexpr bool same_around(const PackedRanges<Pieces>& packed, const Range (&ranges)[N], char32_t c) {
+  for (char32_t at = c - 1; at != c + 2; ++at) {  // c - 1 wraps at 0: no code point
+    if (in_ranges(packed, at) != in_listed(ranges, at)) return false;
+  }
+  return true;
+}
+
+template <std::size_t Pieces, std::size_t N>
+constexpr bool packed_as_listed(const PackedRanges<Pieces>& packed, const Range (&ranges)[N]) {
+  for (std::size_t i = 1; i < N; ++i) {
+    if (ranges[i].first <= ranges[i - 1].last + 1) return false;  // ascending, apart: one way to list them
+  }
+  for (const Range& range : ranges) {
+    if (range.first > range.last || !same_around(packed, ranges, range.first) ||
+        !same_around(packed, ranges, range.last)) {
+      return false;
+    }
+  }
+  for (char32_t plane = 0; plane < kPlanes; ++plane) {
+    const char32_t base = plane << 16;
+    if (!same_around(packed, ranges, base)) return false;
+    for (std::size_t i = packed.plane_start[plane]; i < packed.plane_start[plane + 1]; ++i) {
+      if (!same_around(packed, ranges, base | packed.pieces[i].first) ||
+          !same_around(packed, ranges, base | packed.pieces[i].last)) {
+        return false;
+      }
+    }
+  }
+  return same_around(packed, ranges, kPlanes << 16);
+}
+static_assert(packed_as_listed(kZeroWidthPacked, kZeroWidth));
+static_assert(packed_as_listed(kDoubleWidthPacked, kDoubleWidth));
 
 // How a typed byte is shown: a control character as ^X, any other byte as it is.
 struct Shown {
@@ -183,8 +290,8 @@ int typed_columns(const unsigned char* text, std::size_t length, bool utf8) {
 
 int columns_of(char32_t c) {
   if (c < 0x300) return 1;
-  if (in_ranges(kZeroWidth, c)) return 0;
-  return in_ranges(kDoubleWidth, c) ? 2 : 1;
+  if (in_ranges(kZeroWidthPacked, c)) return 0;
+  return in_ranges(kDoubleWidthPacked, c) ? 2 : 1;
 }
 
 // ---------------------------------------------------------------------------------------------
