@@ -1,9 +1,10 @@
 // Starts fetching and compiling the program's WebAssembly before the terminal's script is parsed,
-// so that the two overlap: from the web server shellwall.wasm, or, where the page is a file
-// (a browser fetches nothing from file://), the script shellwall.wasm.js holding it.
+// so that the two overlap: from the web server shellwall.wasm, compiled as it arrives (off the
+// page's thread, which the terminal keeps busy), or from its bytes where the server does not
+// give it the type application/wasm; where the page is a file (a browser fetches nothing from
+// file://), the script shellwall.wasm.js holding it.
 "use strict";
 window.shellwallCompiled = (async () => {
-  let bytes;
   if (location.protocol === "file:") {
     await new Promise((resolve, reject) => {
       const script = document.createElement("script");
@@ -12,11 +13,17 @@ window.shellwallCompiled = (async () => {
       script.onerror = () => reject(new Error("shellwall.wasm.js could not be loaded"));
       document.head.appendChild(script);
     });
-    bytes = Uint8Array.from(atob(shellwallWasm), (c) => c.charCodeAt(0));
-  } else {
-    const response = await fetch("shellwall.wasm");
-    if (!response.ok) throw new Error(`shellwall.wasm: ${response.status} ${response.statusText}`);
-    bytes = new Uint8Array(await response.arrayBuffer());
+    return WebAssembly.compile(Uint8Array.from(atob(shellwallWasm), (c) => c.charCodeAt(0)));
   }
-  return WebAssembly.compile(bytes);
+  const fetchWasm = () =>
+    fetch("shellwall.wasm").then((response) => {
+      if (!response.ok) throw new Error(`shellwall.wasm: ${response.status} ${response.statusText}`);
+      return response;
+    });
+  try {
+    return await WebAssembly.compileStreaming(fetchWasm());
+  } catch (e) {
+    if (!(e instanceof TypeError)) throw e;  // else the type, or a browser without compileStreaming
+    return WebAssembly.compile(await (await fetchWasm()).arrayBuffer());
+  }
 })();

@@ -222,8 +222,10 @@
   async function start() {
     const thisRun = ++run;
     waiting = null;
-    if (thisRun > 1) typed.clear();  // keys typed while the page loaded are the first run's
-    terminal.reset();
+    if (thisRun > 1) {  // keys typed while the page loaded are the first run's; its terminal is new
+      typed.clear();
+      terminal.reset();
+    }
     show("loading…");
     status.classList.add("busy");
     again.hidden = true;
