@@ -62,8 +62,7 @@ int utf8_tail_length(unsigned char lead) {
 
 // ---------------------------------------------------------------------------------------------
 // A terminal's row: cells of one character each (a UTF-8 character whole on a UTF-8 terminal,
-// with the combining characters drawn on it; a wide one in two cells), a cursor, and the bells
-// rung.
+// with the combining characters drawn on it; a wide one in two cells) and a cursor.
 
 // The columns of the characters that keys mode types, by their blocks: the combining diacritical
 // marks, the CJK unified ideographs, the hangul syllables and the emoticons.
@@ -86,10 +85,8 @@ class Row {
     for (char ch : bytes) {
       auto c = static_cast<unsigned char>(ch);
       if (tail_ > 0 && !is_continuation(c)) return false;  // a character cut short
-      if (c == '\n') continue;                             // the end of the row
-      if (c == '\a') {
-        ++bells_;
-      } else if (c == '\b') {
+      if (c == '\n' || c == '\a') continue;                // the end of the row; the bell
+      if (c == '\b') {
         if (cursor_ > 0) --cursor_;
         lowest_ = std::min(lowest_, cursor_);
       } else if (c == '\t') {
@@ -113,7 +110,6 @@ class Row {
   }
   std::size_t cursor() const { return cursor_; }
   std::size_t lowest() const { return lowest_; }  // the cursor's leftmost column
-  int bells() const { return bells_; }
   bool amid_a_character() const { return tail_ > 0; }
 
  private:
@@ -175,7 +171,6 @@ class Row {
   std::size_t lowest_ = SIZE_MAX;
   std::vector<Cell> cells_;
   std::size_t cursor_ = 0;
-  int bells_ = 0;
 };
 
 // How the line's characters are shown: a control character as ^X, other bytes as they are.
@@ -561,9 +556,9 @@ std::string read_line(line_editor::Editor& editor, ScriptedTerminal& terminal, s
   std::string line(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length));
   std::string echo = terminal.shown().substr(echoed);
   check_screen(line, echo, editor.settings(), columns, read);
-  Row screen(editor.settings().utf8, columns);
-  screen.play(echo);
-  bells = screen.bells();
+  // A bell is the one raw BEL an echo may hold (a typed ^G shows as two characters); a row played
+  // without the prompt would put the tab stops elsewhere and stop at the first mark it cannot join.
+  bells = static_cast<int>(std::count(echo.begin(), echo.end(), '\a'));
   return line;
 }
 
